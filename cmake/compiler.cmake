@@ -1,0 +1,18 @@
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+option(MERVICK_WERROR "Treat warnings as errors" OFF)
+set(MERVICK_SANITIZE "" CACHE STRING "Sanitizers to build with, as -fsanitize= takes them")
+
+add_compile_options(-Wall -Wextra)
+if(MERVICK_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(MERVICK_SANITIZE)
+  add_compile_options(-fsanitize=${MERVICK_SANITIZE} -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${MERVICK_SANITIZE})
+endif()

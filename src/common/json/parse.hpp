@@ -1,0 +1,18 @@
+// The one way the library parses JSON text. Safe on any thread.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+namespace brelvok::common {
+
+// RapidJSON parses, copies and writes by recursion, so unbounded nesting overflows the stack.
+constexpr int kMaxJsonDepth = 256;
+
+// Parses `text`, up to its first NUL, as standard JSON with exactly one root value. Nesting deeper
+// than kMaxJsonDepth is a parse error (kParseErrorTermination). Judge the outcome by the result,
+// not by `document`, which is left as it was on an error.
+rapidjson::ParseResult ParseJson(const std::string& text, rapidjson::Document& document);
+
+}  // namespace brelvok::common
