@@ -1,0 +1,133 @@
+#include "support/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "brelvok/common/string_tool.hpp"
+#include "support/wait.hpp"
+
+namespace mervick::test {
+namespace {
+
+template <typename Result>
+Result checked(Result result, const char* call) {
+  if (result < 0) throw std::system_error(errno, std::generic_category(), call);
+  return result;
+}
+
+void awaitReady(int fd, short event) {
+  pollfd request{fd, event, 0};
+  const auto limit = static_cast<int>(std::chrono::milliseconds(kPatience).count());
+  if (checked(TEMP_FAILURE_RETRY(poll(&request, 1, limit)), "poll") == 0) {
+    throw std::runtime_error("the child process does not respond");
+  }
+}
+
+}  // namespace
+
+void ChildProcess::Descriptor::reset(int fd) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& command, Errors errors) {
+  // The input is a socket because only a socket can be written without risking SIGPIPE.
+  int ends[2];
+  Descriptor childInput;
+  checked(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), "socketpair");
+  childInput.reset(ends[0]);
+  input_.reset(ends[1]);
+  Descriptor childOutput;
+  checked(pipe2(ends, O_CLOEXEC), "pipe2");
+  output_.reset(ends[0]);
+  childOutput.reset(ends[1]);
+
+  std::vector<std::string> words;
+  brelvok::common::Split(MERVICK_EMULATOR, words, "|");
+  words.insert(words.end(), command.begin(), command.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, childInput.get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, childOutput.get(), STDOUT_FILENO);
+  if (errors == Errors::kMerge) {
+    posix_spawn_file_actions_adddup2(&actions, childOutput.get(), STDERR_FILENO);
+  }
+  const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::system_error(error, std::generic_category(), words[0]);
+}
+
+ChildProcess::~ChildProcess() {
+  if (status_) return;
+  kill();
+  TEMP_FAILURE_RETRY(waitpid(pid_, nullptr, 0));
+}
+
+void ChildProcess::write(std::string_view text) {
+  while (!text.empty()) {
+    awaitReady(input_.get(), POLLOUT);
+    const ssize_t sent = send(input_.get(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    text.remove_prefix(checked(sent, "send"));
+  }
+}
+
+void ChildProcess::closeInput() { input_.reset(); }
+
+std::optional<std::string> ChildProcess::readLine() {
+  size_t end = 0;
+  while ((end = unread_.find('\n')) == std::string::npos) {
+    if (readMore()) continue;
+    if (unread_.empty()) return std::nullopt;
+    return std::exchange(unread_, {});
+  }
+  std::string line = unread_.substr(0, end);
+  unread_.erase(0, end + 1);
+  return line;
+}
+
+std::string ChildProcess::readAll() {
+  while (readMore()) {
+  }
+  return std::exchange(unread_, {});
+}
+
+void ChildProcess::kill(int signal) {
+  if (!status_) ::kill(pid_, signal);
+}
+
+int ChildProcess::wait() {
+  if (status_) return *status_;
+
+  closeInput();
+  while (readMore()) {  // A full pipe would keep the child from ending.
+  }
+  int status = 0;
+  if (!eventually([&] { return checked(waitpid(pid_, &status, WNOHANG), "waitpid") == pid_; })) {
+    throw std::runtime_error("the child process does not end");
+  }
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return *status_;
+}
+
+bool ChildProcess::readMore() {
+  awaitReady(output_.get(), POLLIN);
+  char chunk[4096];
+  const ssize_t count = checked(read(output_.get(), chunk, sizeof chunk), "read");
+  unread_.append(chunk, count);
+  return count > 0;
+}
+
+}  // namespace mervick::test
