@@ -1,0 +1,39 @@
+// Reads a log configuration and owns the loggers that it describes. One thread at a time. The
+// functions of log.hpp keep the one that the process uses.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "brelvok/common/any.hpp"
+#include "brelvok/common/log/log_policy.hpp"
+#include "brelvok/common/log/logger.hpp"
+
+namespace brelvok::common {
+
+class LogInitor {
+ public:
+  // Takes the arguments of LogInit. A broken configuration throws and leaves no logger.
+  void Init(const std::string& fileName, bool stdoutDefault);
+
+  // The steps of Init: one of the first two, then the third.
+  void ParseConf(Any conf);
+  void SetStdoutPolicy();
+  void InitLogger();
+
+  Logger* GetLogger(const std::string& name);
+
+  // Releases the loggers, and with them the stores.
+  void Final();
+
+ private:
+  std::set<std::string> enabledStores_;
+  std::vector<LogPolicyPtr> policies_;
+  std::vector<LogStorePolicyPtr> storePolicies_;
+  std::map<std::string, std::shared_ptr<Logger>> loggers_;
+};
+
+}  // namespace brelvok::common

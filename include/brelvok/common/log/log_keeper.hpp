@@ -1,0 +1,45 @@
+// The files of one file store: the live file, and its predecessors "<live>.1" (the most recent) to
+// "<live>.<fileNumber - 1>". One thread at a time. Failures are printed to standard output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "brelvok/common/filesystem/file.hpp"
+#include "brelvok/common/log/log_policy.hpp"
+
+namespace brelvok::common {
+
+class LogKeeper {
+ public:
+  // Creates the directory. The first Append opens the file.
+  explicit LogKeeper(LogStorePolicyPtr storePolicy);
+
+  // Returns once `text` is on the device, and then rotates the file if it has reached its size and
+  // `rotate` allows it. False only when opening or writing failed.
+  bool Append(const std::string& text, bool rotate);
+  // The same, for a caller that will try again: `written` counts the bytes that reached the file.
+  bool Append(const std::string& text, bool rotate, int64_t& written);
+
+  LogStorePolicyPtr GetStorePolicy() const { return storePolicy_; }
+
+ private:
+  void OpenFile();
+  void AppendFile(const std::string& text, int64_t& written);
+  void CloseFile();
+  void CheckFileSize();
+  void Rotate();
+  std::string MakeRegexExpress() const;
+
+  const LogStorePolicyPtr storePolicy_;
+  std::string fileName_;
+  std::string directory_;
+  File file_;
+  int64_t size_ = 0;  // The live file's size when last measured, plus what was written since.
+};
+
+using LogKeeperPtr = std::shared_ptr<LogKeeper>;
+
+}  // namespace brelvok::common

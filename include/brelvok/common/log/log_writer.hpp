@@ -1,0 +1,85 @@
+// Writers decide when and how log text leaves the process. Any number of threads may call Write at
+// once, and their texts never interleave. A writer prints its failures and throws none.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "brelvok/common/lock/lock.hpp"
+#include "brelvok/common/log/log_buffer.hpp"
+#include "brelvok/common/log/log_keeper.hpp"
+#include "brelvok/common/thread/thread.hpp"
+
+namespace brelvok::common {
+
+class LogWriter {
+ public:
+  virtual ~LogWriter() = default;
+  virtual void Write(const std::string& text) = 0;
+};
+
+// Writes every text at once to a descriptor, past the buffers of the standard streams.
+class LogDirectWriter : public LogWriter {
+ public:
+  // The descriptor stays the caller's.
+  explicit LogDirectWriter(int32_t fd) : fd_(fd) {}
+  void Write(const std::string& text) override;
+
+ private:
+  Mutex mutex_;  // Held across one write.
+  const int32_t fd_;
+};
+
+class LogStdoutWriter : public LogDirectWriter {
+ public:
+  LogStdoutWriter();
+};
+
+class LogStderrWriter : public LogDirectWriter {
+ public:
+  LogStderrWriter();
+};
+
+// Gathers a block, which the thread that fills it writes while the others wait. A block that cannot
+// be written is lost.
+class LogBufferWriter : public LogWriter {
+ public:
+  explicit LogBufferWriter(LogKeeperPtr keeper);
+  // Writes what is left, without rotating.
+  ~LogBufferWriter() override;
+
+  void Write(const std::string& text) override;
+
+ private:
+  // Needs mutex_ held.
+  void Flush(bool rotate);
+
+  LogBuffer buffer_;           // Guarded by mutex_.
+  const LogKeeperPtr keeper_;  // Called only under mutex_.
+  Mutex mutex_;
+};
+
+// Leaves all file work to its "logWriter" thread, which writes what has gathered once per period. A
+// block that cannot be written is tried again, from where it broke off, before any newer text.
+class LogAsyncBufferWriter : public LogWriter {
+ public:
+  explicit LogAsyncBufferWriter(LogKeeperPtr keeper);
+  // Waits up to one period for the thread, then writes what is left, without rotating.
+  ~LogAsyncBufferWriter() override;
+
+  void Write(const std::string& text) override;
+
+ private:
+  // One pass. Only the thread calls it, and the destructor once the thread has ended.
+  void DoWrite();
+
+  std::atomic<bool> rotate_{true};
+  std::string residual_;  // DoWrite's own: text taken from the buffer and not yet in the file.
+  LogBlockBuffer buffer_;
+  const LogKeeperPtr keeper_;  // DoWrite's own.
+  ThreadPtr thread_;
+};
+
+}  // namespace brelvok::common

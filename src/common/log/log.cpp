@@ -1,0 +1,77 @@
+#include "brelvok/common/log/log.hpp"
+
+#include <cstdlib>
+#include <memory>
+
+#include "brelvok/common/exception.hpp"
+#include "brelvok/common/lock/lock.hpp"
+#include "brelvok/common/log/log_initor.hpp"
+#include "common/print.hpp"
+#include "common/thread/no_cancel.hpp"
+
+namespace brelvok::common {
+namespace {
+
+struct LogSystem {
+  // Held while the stores are built and destroyed, so their locks are taken inside it.
+  Mutex mutex;
+  std::unique_ptr<LogInitor> initor;  // Guarded by mutex.
+
+  // Needs mutex held. An initor that failed stays, so that nothing is tried again until LogFinal.
+  LogInitor& BuildOnce(const std::string& fileName, bool stdoutDefault) {
+    if (!initor) {
+      initor = std::make_unique<LogInitor>();
+      initor->Init(fileName, stdoutDefault);
+    }
+    return *initor;
+  }
+};
+
+LogSystem& TheLogSystem() {
+  static auto* const system = new LogSystem;  // Never destroyed: exit-time code may still ask.
+  return *system;
+}
+
+// Constructed when the library is loaded, and so destroyed after the host's own static objects,
+// which can therefore log to the end through a log system that GetLogger built.
+struct FinalAtUnload {
+  ~FinalAtUnload() { LogFinal(); }
+} finalAtUnload;
+
+}  // namespace
+
+void LogInit(const std::string& fileName, bool stdoutDefault) {
+  LogSystem& system = TheLogSystem();
+  try {
+    const NoCancel noCancel;
+    const LockGuard<Mutex> guard(system.mutex);
+    system.BuildOnce(fileName, stdoutDefault);
+    std::atexit(LogFinal);
+  } catch (const Exception& e) {
+    PrintLine(std::cout, "Init log system error. e:" + e.ToString());
+  }
+}
+
+Logger* GetLogger(const std::string& name) {
+  const NoCancel noCancel;
+  try {
+    LogSystem& system = TheLogSystem();
+    const LockGuard<Mutex> guard(system.mutex);
+    return system.BuildOnce("", /*stdoutDefault=*/false).GetLogger(name);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void LogFinal() {
+  LogSystem& system = TheLogSystem();
+  try {
+    const LockGuard<Mutex> guard(system.mutex);
+    if (system.initor) system.initor->Final();
+    system.initor.reset();
+  } catch (const Exception& e) {
+    PrintLine(std::cout, "Final log system error. e:" + e.ToString());
+  }
+}
+
+}  // namespace brelvok::common

@@ -1,0 +1,137 @@
+#include "brelvok/common/log/log_keeper.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "brelvok/common/exception.hpp"
+#include "brelvok/common/filesystem/directory.hpp"
+#include "brelvok/common/filesystem/filesystem.hpp"
+#include "brelvok/common/os.hpp"
+#include "brelvok/common/string_tool.hpp"
+#include "common/print.hpp"
+
+namespace brelvok::common {
+namespace {
+
+constexpr char kSuffix[] = ".LOG";
+constexpr uint32_t kDirectoryMode = 0755;
+constexpr uint32_t kFileMode = 0666;
+
+std::string LiveFileName(const LogStorePolicy& policy) {
+  if (EndWith(policy.fileName, kSuffix, /*caseSensitive=*/false)) return policy.fileName;
+  if (!policy.fileName.empty()) return policy.fileName + kSuffix;
+  if (policy.directory.empty()) return OsHelper::Instance()->GetProcessFileName() + kSuffix;
+  return policy.directory + "/" + OsHelper::Instance()->GetProcessName() + kSuffix;
+}
+
+std::string DirectoryOf(const LogStorePolicy& policy, const std::string& liveFileName) {
+  if (policy.fileName.empty() && !policy.directory.empty()) return policy.directory;
+  const std::string parent = GetFatherDirectory(liveFileName, /*withSlash=*/true);
+  return parent.empty() ? "./" : parent;
+}
+
+std::string EscapeForRegex(const std::string& text) {
+  constexpr std::string_view kSpecial = R"(\^$.*+?()[]{}|)";
+  std::string escaped;
+  for (const char c : text) {
+    if (kSpecial.find(c) != std::string_view::npos) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+LogKeeper::LogKeeper(LogStorePolicyPtr storePolicy)
+    : storePolicy_(std::move(storePolicy)),
+      fileName_(LiveFileName(*storePolicy_)),
+      directory_(DirectoryOf(*storePolicy_, fileName_)) {
+  try {
+    CreateDirectory(directory_, /*recurse=*/true, kDirectoryMode);
+  } catch (const Exception&) {
+    PrintLine(std::cout, "create directory error. directory:" + directory_);
+  }
+  CheckFileSize();
+}
+
+bool LogKeeper::Append(const std::string& text, bool rotate) {
+  int64_t written = 0;
+  return Append(text, rotate, written);
+}
+
+bool LogKeeper::Append(const std::string& text, bool rotate, int64_t& written) {
+  written = 0;
+  try {
+    OpenFile();
+    AppendFile(text, written);
+  } catch (const Exception& e) {
+    size_ += written;
+    PrintLine(std::cout, "log append error. msg:" + e.GetMessage());
+    return false;
+  }
+  size_ += written;
+  if (size_ < storePolicy_->fileSize) return true;
+
+  CloseFile();
+  if (!rotate) return true;
+  try {
+    Rotate();
+  } catch (const Exception& e) {
+    PrintLine(std::cout, "log rotate error. msg:" + e.GetMessage());
+  }
+  CheckFileSize();
+  return true;
+}
+
+void LogKeeper::OpenFile() {
+  if (!file_.IsOpen()) file_.Open(fileName_, kOpenToAppend, kFileMode);
+}
+
+void LogKeeper::AppendFile(const std::string& text, int64_t& written) {
+  const auto length = static_cast<int64_t>(text.size());
+  FileSystemHelper::Instance()->Write(file_.GetFd(), text.data(), length, written);
+}
+
+void LogKeeper::CloseFile() { file_.Close(); }
+
+void LogKeeper::CheckFileSize() {
+  try {
+    size_ = std::max<int64_t>(GetFileSize(fileName_), 0);
+  } catch (const Exception&) {
+    size_ = 0;  // What cannot be measured cannot be opened either, and Append reports that.
+  }
+}
+
+void LogKeeper::Rotate() {
+  // Someone else may have truncated or replaced the file.
+  size_ = std::max<int64_t>(GetFileSize(fileName_), 0);
+  if (size_ < storePolicy_->fileSize) return;
+
+  std::vector<std::string> names;
+  ListDirectory(directory_, names, MakeRegexExpress());
+  std::set<int32_t, std::greater<>> oldestFirst;
+  for (const std::string& name : names) {
+    oldestFirst.insert(StringTo<int32_t>(name.substr(name.rfind('.') + 1)));
+  }
+
+  const auto numbered = [this](int32_t number) { return fileName_ + "." + ToString(number); };
+  const int32_t highestKept = storePolicy_->fileNumber - 1;
+  for (const int32_t number : oldestFirst) {
+    if (number < highestKept) {
+      Rename(numbered(number), numbered(number + 1));
+    } else {
+      RemoveFile(numbered(number));
+    }
+  }
+  Rename(fileName_, numbered(1));
+}
+
+std::string LogKeeper::MakeRegexExpress() const {
+  return "^" + EscapeForRegex(GetFileName(fileName_)) + "\\.[1-9]{1}[0-9]{0,3}$";
+}
+
+}  // namespace brelvok::common

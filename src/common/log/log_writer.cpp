@@ -1,0 +1,74 @@
+#include "brelvok/common/log/log_writer.hpp"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "brelvok/common/exception.hpp"
+#include "brelvok/common/filesystem/filesystem.hpp"
+#include "brelvok/common/thread/recurrent_thread.hpp"
+#include "common/print.hpp"
+#include "common/thread/no_cancel.hpp"
+
+namespace brelvok::common {
+
+void LogDirectWriter::Write(const std::string& text) {
+  const LockGuard<Mutex> guard(mutex_);
+  try {
+    FileSystemHelper::Instance()->Write(fd_, text);
+  } catch (const Exception& e) {
+    PrintLine(std::cerr, e.ToString());
+  }
+}
+
+LogStdoutWriter::LogStdoutWriter() : LogDirectWriter(STDOUT_FILENO) {}
+
+LogStderrWriter::LogStderrWriter() : LogDirectWriter(STDERR_FILENO) {}
+
+LogBufferWriter::LogBufferWriter(LogKeeperPtr keeper) : keeper_(std::move(keeper)) {}
+
+LogBufferWriter::~LogBufferWriter() {
+  const LockGuard<Mutex> guard(mutex_);
+  Flush(/*rotate=*/false);
+}
+
+void LogBufferWriter::Write(const std::string& text) {
+  if (text.empty()) return;
+  const LockGuard<Mutex> guard(mutex_);
+  if (!buffer_.Append(text)) Flush(/*rotate=*/true);
+}
+
+void LogBufferWriter::Flush(bool rotate) {
+  const NoCancel noCancel;  // The block holds the lines of other threads too.
+  std::string block;
+  if (buffer_.Get(block)) keeper_->Append(block, rotate);
+}
+
+LogAsyncBufferWriter::LogAsyncBufferWriter(LogKeeperPtr keeper) : keeper_(std::move(keeper)) {
+  const LogStorePolicyPtr policy = keeper_->GetStorePolicy();
+  thread_ = CreateRecurrentThreadEx("logWriter", policy->cpuId, policy->fileWriteInter,
+                                    &LogAsyncBufferWriter::DoWrite, this);
+}
+
+LogAsyncBufferWriter::~LogAsyncBufferWriter() {
+  const NoCancel noCancel;
+  rotate_ = false;
+  thread_->Wait(0);
+
+  // There is no later pass, so the buffer cannot wait behind the residual.
+  std::string rest;
+  if (buffer_.Get(rest)) residual_ += rest;
+  DoWrite();
+}
+
+void LogAsyncBufferWriter::Write(const std::string& text) { buffer_.Append(text); }
+
+void LogAsyncBufferWriter::DoWrite() {
+  std::string block = std::exchange(residual_, {});
+  if (block.empty() && !buffer_.Get(block)) return;
+
+  int64_t written = 0;
+  if (!keeper_->Append(block, rotate_, written)) residual_ = std::move(block.erase(0, written));
+}
+
+}  // namespace brelvok::common
