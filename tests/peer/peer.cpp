@@ -1,0 +1,293 @@
+// mervick_peer plays the robot's other processes for the tests, the benchmarks and the demo: the
+// sport service, its lease service and the wireless controller. It uses idlc's generated C types
+// and nothing of libmervick.so, so that the two ends cannot share a mistake.
+//
+// Usage: mervick_peer DOMAIN [xcdr2]        It talks on the loopback interface only.
+//
+// It prints "ready", answers each line of standard input with one line, "ok ..." or "error ...",
+// and exits at the end of input.
+//
+//   wait TOPIC                  Until its writer of TOPIC has matched a reader.
+//   joystick LX LY RX RY KEYS   Writes a controller sample; answers with the CLOCK_MONOTONIC
+//                               nanoseconds just before the write.
+//   hold LX LY RX RY KEYS       The same, and repeats it as a real controller does, until the
+//                               next "joystick" or "hold".
+//   answer API CODE [DATA]      Answers that API so from now on.
+//   mute API                    Does not answer that API from now on.
+//   reply ID API CODE [DATA]    Writes a sport reply now.
+//   revoke                      Forgets every lease.
+//   next SERVICE                Waits for the oldest request, no-op probes aside, that "next" has
+//                               not yet shown: ID API LEASE PRIORITY NOREPLY BINARY-SIZE PARAMETER
+//   mirror request|response|joystick
+//                               Copies that message type from "mirror/KIND/in" to
+//                               "mirror/KIND/out".
+//
+// Left to itself it grants and renews leases, reports a version, and answers any other call with
+// code 0 and the call's own parameter and binary.
+#include <dds/dds.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "brelvok_api/rpc.h"
+#include "brelvok_rk/wireless_controller.h"
+#include "peer/bare_participant.hpp"
+#include "support/wait.hpp"
+
+namespace mervick::test {
+namespace {
+
+using Request = brelvok_api_msg_dds__Request_;
+using Response = brelvok_api_msg_dds__Response_;
+using Controller = brelvok_rk_msg_dds__WirelessController_;
+
+constexpr char kControllerTopic[] = "rt/wirelesscontroller";
+constexpr std::chrono::milliseconds kControllerPeriod{20};
+
+constexpr int64_t kVersionApi = 1;
+constexpr int64_t kNoopApi = 2;
+constexpr int64_t kApplyLeaseApi = 101;
+constexpr int64_t kRenewLeaseApi = 102;
+constexpr int32_t kNotImplemented = 3203;
+constexpr int32_t kNoSuchLease = 3206;
+
+// The words of a command. Asking for one that is missing or malformed throws.
+class Arguments {
+ public:
+  explicit Arguments(const std::string& line) : words_(line) {}
+
+  std::string word() {
+    std::string word;
+    if (!(words_ >> word)) throw std::invalid_argument("too few arguments");
+    return word;
+  }
+  int64_t integer() { return std::stoll(word(), nullptr, 0); }
+  float real() { return std::stof(word()); }  // Also "nan" and "inf".
+  std::string rest() {
+    std::string rest;
+    std::getline(words_ >> std::ws, rest);
+    return rest;
+  }
+
+ private:
+  std::istringstream words_;
+};
+
+struct Answer {
+  int32_t code = 0;
+  std::string data;
+};
+
+Answer readAnswer(Arguments& arguments) {
+  return {static_cast<int32_t>(arguments.integer()), arguments.rest()};
+}
+
+class Peer {
+ public:
+  Peer(dds_domainid_t domain, dds_data_representation_id_t representation)
+      : participant_(domain, representation) {
+    serve("sport");
+    serve("sport_lease");
+    repeater_ = std::thread(&Peer::repeatHeldSample, this);
+  }
+
+  ~Peer() {
+    {
+      const std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    quitting_.notify_all();
+    repeater_.join();
+  }
+
+  // Gives what follows "ok".
+  std::string run(Arguments arguments) {
+    const std::string command = arguments.word();
+    if (command == "joystick" || command == "hold") {
+      return writeController(arguments, command == "hold");
+    }
+    if (command == "next") return nextRequest(arguments.word());
+
+    if (command == "wait") {
+      waitForReader(arguments.word());
+    } else if (command == "mirror") {
+      mirror(arguments.word());
+    } else if (command == "reply") {
+      const int64_t id = arguments.integer();
+      const int64_t api = arguments.integer();
+      reply(writers_.at("rt/api/sport/response"), {id, api}, readAnswer(arguments), {});
+    } else if (command == "answer" || command == "mute") {
+      const int64_t api = arguments.integer();
+      const std::lock_guard lock(mutex_);
+      scripted_[api] = command == "mute" ? std::nullopt : std::optional(readAnswer(arguments));
+    } else if (command == "revoke") {
+      const std::lock_guard lock(mutex_);
+      leases_.clear();
+    } else {
+      throw std::invalid_argument("unknown command " + command);
+    }
+    return "";
+  }
+
+ private:
+  dds_entity_t addWriter(const std::string& topic, const dds_topic_descriptor_t& type) {
+    return writers_[topic] = participant_.createWriter(topic, type);
+  }
+
+  void waitForReader(const std::string& topic) {
+    const dds_entity_t writer = writers_.at(topic);
+    if (!eventually([&] { return dds_get_matched_subscriptions(writer, nullptr, 0) > 0; })) {
+      throw std::runtime_error("no reader of " + topic);
+    }
+  }
+
+  std::string writeController(Arguments& arguments, bool hold) {
+    const Controller sample{arguments.real(), arguments.real(), arguments.real(), arguments.real(),
+                            static_cast<uint16_t>(arguments.integer())};
+    const std::lock_guard lock(mutex_);
+    held_ = hold ? std::optional(sample) : std::nullopt;
+    const std::chrono::nanoseconds now = std::chrono::steady_clock::now().time_since_epoch();
+    checked(dds_write(controller_, &sample));
+    return std::to_string(now.count());
+  }
+
+  void repeatHeldSample() {
+    std::unique_lock lock(mutex_);
+    while (!quitting_.wait_for(lock, kControllerPeriod, [&] { return quit_; })) {
+      if (held_) dds_write(controller_, &*held_);
+    }
+  }
+
+  void mirror(const std::string& kind) {
+    const std::map<std::string, const dds_topic_descriptor_t*> types{
+        {"request", &brelvok_api_msg_dds__Request__desc},
+        {"response", &brelvok_api_msg_dds__Response__desc},
+        {"joystick", &brelvok_rk_msg_dds__WirelessController__desc}};
+    const dds_topic_descriptor_t& type = *types.at(kind);
+    const dds_entity_t writer = addWriter("mirror/" + kind + "/out", type);
+    participant_.createReader("mirror/" + kind + "/in", type,
+                              [writer](const void* sample) { dds_write(writer, sample); });
+  }
+
+  void serve(const std::string& service) {
+    const dds_entity_t writer =
+        addWriter("rt/api/" + service + "/response", brelvok_api_msg_dds__Response__desc);
+    participant_.createReader("rt/api/" + service + "/request", brelvok_api_msg_dds__Request__desc,
+                              [this, service, writer](const void* sample) {
+                                const auto& request = *static_cast<const Request*>(sample);
+                                const std::optional<Answer> answer = handle(service, request);
+                                if (answer && !request.header.policy.noreply) {
+                                  reply(writer, request.header.identity, *answer, request.binary);
+                                }
+                              });
+  }
+
+  std::optional<Answer> handle(const std::string& service, const Request& request) {
+    const int64_t api = request.header.identity.api_id;
+    const std::lock_guard lock(mutex_);
+    if (api != kNoopApi) {
+      unshown_[service].push_back(describe(request));
+      requested_.notify_all();
+    }
+    if (const auto script = scripted_.find(api); script != scripted_.end()) return script->second;
+
+    switch (api) {
+      case kVersionApi:
+        return Answer{0, "1.0.0.1"};
+      case kNoopApi:
+        return Answer{kNotImplemented, ""};
+      case kApplyLeaseApi:
+        leases_.insert(++last_lease_);
+        return Answer{0, R"({"id":)" + std::to_string(last_lease_) + R"(,"term":100000})"};
+      case kRenewLeaseApi:
+        return Answer{leases_.count(request.header.lease.id) != 0 ? 0 : kNoSuchLease, ""};
+      default:
+        return Answer{0, request.parameter};
+    }
+  }
+
+  static std::string describe(const Request& request) {
+    const auto& header = request.header;
+    std::string line;
+    for (const int64_t number : std::initializer_list<int64_t>{
+             header.identity.id, header.identity.api_id, header.lease.id, header.policy.priority,
+             header.policy.noreply, request.binary._length}) {
+      line += std::to_string(number) + ' ';
+    }
+    return line + request.parameter;
+  }
+
+  std::string nextRequest(const std::string& service) {
+    std::unique_lock lock(mutex_);
+    std::deque<std::string>& requests = unshown_[service];
+    if (!requested_.wait_for(lock, kPatience, [&] { return !requests.empty(); })) {
+      throw std::runtime_error("no request for " + service);
+    }
+    std::string request = std::move(requests.front());
+    requests.pop_front();
+    return request;
+  }
+
+  static void reply(dds_entity_t writer, brelvok_api_msg_dds__RequestIdentity_ identity,
+                    Answer answer, dds_sequence_octet binary) {
+    const Response response{{identity, {answer.code}}, answer.data.data(), binary};
+    dds_write(writer, &response);
+  }
+
+  std::mutex mutex_;  // Guards the fields down to quit_.
+  std::map<int64_t, std::optional<Answer>> scripted_;
+  std::map<std::string, std::deque<std::string>> unshown_;
+  std::set<int64_t> leases_;
+  int64_t last_lease_ = 0;
+  std::optional<Controller> held_;
+  bool quit_ = false;
+  std::condition_variable requested_;
+  std::condition_variable quitting_;
+
+  std::map<std::string, dds_entity_t> writers_;  // By topic; for the main thread only.
+  BareParticipant participant_;  // After all that its readers use, so that it goes first.
+  const dds_entity_t controller_ =
+      addWriter(kControllerTopic, brelvok_rk_msg_dds__WirelessController__desc);
+  std::thread repeater_;
+};
+
+void answerCommands(Peer& peer) {
+  std::cout << "ready" << std::endl;
+  for (std::string line; std::getline(std::cin, line);) {
+    try {
+      const std::string result = peer.run(Arguments(line));
+      std::cout << (result.empty() ? "ok" : "ok ") << result << std::endl;
+    } catch (const std::exception& error) {
+      std::cout << "error " << error.what() << std::endl;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mervick::test
+
+int main(int argc, char** argv) {
+  const bool xcdr2 = argc == 3 && std::string(argv[2]) == "xcdr2";
+  if (argc != 2 && !xcdr2) {
+    std::cerr << "Usage: mervick_peer DOMAIN [xcdr2]\n";
+    return 2;
+  }
+  try {
+    mervick::test::Peer peer(std::stoi(argv[1]),
+                             xcdr2 ? DDS_DATA_REPRESENTATION_XCDR2 : DDS_DATA_REPRESENTATION_XCDR1);
+    mervick::test::answerCommands(peer);
+  } catch (const std::exception& error) {
+    std::cerr << "mervick_peer: " << error.what() << '\n';
+    return 1;
+  }
+}
