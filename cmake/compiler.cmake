@@ -16,3 +16,12 @@ if(MERVICK_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${MERVICK_SANITIZE})
 endif()
+
+if(MERVICK_SANITIZE MATCHES "thread")
+  # The sanitizer looks for its defaults in the program itself, not in the libraries that it loads.
+  set(is_program $<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>)
+  add_library(mervick_tsan_defaults INTERFACE)
+  target_sources(mervick_tsan_defaults
+    INTERFACE $<${is_program}:${CMAKE_CURRENT_LIST_DIR}/tsan_defaults.cpp>)
+  link_libraries($<BUILD_INTERFACE:mervick_tsan_defaults>)
+endif()

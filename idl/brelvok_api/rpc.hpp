@@ -14,8 +14,8 @@ namespace brelvok_api::msg::dds_ {
 
 // A reply carries the identity of the request that it answers.
 class RequestIdentity_ {
-  BRELVOK_DDS_MEMBER(int64_t, id);
-  BRELVOK_DDS_MEMBER(int64_t, api_id);
+  BV_IDL_MEMBER(int64_t, id);
+  BV_IDL_MEMBER(int64_t, api_id);
 
  public:
   static constexpr auto members() {
@@ -24,15 +24,15 @@ class RequestIdentity_ {
 };
 
 class RequestLease_ {
-  BRELVOK_DDS_MEMBER(int64_t, id);  // 0 is no lease.
+  BV_IDL_MEMBER(int64_t, id);  // 0 is no lease.
 
  public:
   static constexpr auto members() { return std::tuple(&RequestLease_::id_); }
 };
 
 class RequestPolicy_ {
-  BRELVOK_DDS_MEMBER(int32_t, priority);
-  BRELVOK_DDS_MEMBER(bool, noreply);
+  BV_IDL_MEMBER(int32_t, priority);
+  BV_IDL_MEMBER(bool, noreply);
 
  public:
   static constexpr auto members() {
@@ -41,9 +41,9 @@ class RequestPolicy_ {
 };
 
 class RequestHeader_ {
-  BRELVOK_DDS_MEMBER(RequestIdentity_, identity);
-  BRELVOK_DDS_MEMBER(RequestLease_, lease);
-  BRELVOK_DDS_MEMBER(RequestPolicy_, policy);
+  BV_IDL_MEMBER(RequestIdentity_, identity);
+  BV_IDL_MEMBER(RequestLease_, lease);
+  BV_IDL_MEMBER(RequestPolicy_, policy);
 
  public:
   static constexpr auto members() {
@@ -53,9 +53,9 @@ class RequestHeader_ {
 };
 
 class Request_ {
-  BRELVOK_DDS_MEMBER(RequestHeader_, header);
-  BRELVOK_DDS_MEMBER(std::string, parameter);
-  BRELVOK_DDS_MEMBER(std::vector<uint8_t>, binary);
+  BV_IDL_MEMBER(RequestHeader_, header);
+  BV_IDL_MEMBER(std::string, parameter);
+  BV_IDL_MEMBER(std::vector<uint8_t>, binary);
 
  public:
   static constexpr auto members() {
@@ -64,15 +64,15 @@ class Request_ {
 };
 
 class ResponseStatus_ {
-  BRELVOK_DDS_MEMBER(int32_t, code);  // 0 is success.
+  BV_IDL_MEMBER(int32_t, code);  // 0 is success.
 
  public:
   static constexpr auto members() { return std::tuple(&ResponseStatus_::code_); }
 };
 
 class ResponseHeader_ {
-  BRELVOK_DDS_MEMBER(RequestIdentity_, identity);
-  BRELVOK_DDS_MEMBER(ResponseStatus_, status);
+  BV_IDL_MEMBER(RequestIdentity_, identity);
+  BV_IDL_MEMBER(ResponseStatus_, status);
 
  public:
   static constexpr auto members() {
@@ -81,9 +81,9 @@ class ResponseHeader_ {
 };
 
 class Response_ {
-  BRELVOK_DDS_MEMBER(ResponseHeader_, header);
-  BRELVOK_DDS_MEMBER(std::string, data);
-  BRELVOK_DDS_MEMBER(std::vector<uint8_t>, binary);
+  BV_IDL_MEMBER(ResponseHeader_, header);
+  BV_IDL_MEMBER(std::string, data);
+  BV_IDL_MEMBER(std::vector<uint8_t>, binary);
 
  public:
   static constexpr auto members() {

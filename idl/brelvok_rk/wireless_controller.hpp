@@ -12,12 +12,12 @@ namespace brelvok_rk::msg::dds_ {
 
 class WirelessController_ {
   // The axes of the left and the right stick.
-  BRELVOK_DDS_MEMBER(float, lx);
-  BRELVOK_DDS_MEMBER(float, ly);
-  BRELVOK_DDS_MEMBER(float, rx);
-  BRELVOK_DDS_MEMBER(float, ry);
+  BV_IDL_MEMBER(float, lx);
+  BV_IDL_MEMBER(float, ly);
+  BV_IDL_MEMBER(float, rx);
+  BV_IDL_MEMBER(float, ry);
   // One bit for each key, set while it is pressed.
-  BRELVOK_DDS_MEMBER(uint16_t, keys);
+  BV_IDL_MEMBER(uint16_t, keys);
 
  public:
   static constexpr auto members() {

@@ -55,8 +55,8 @@ class Domains {
 
 }  // namespace
 
-DomainParticipant::DomainParticipant(uint32_t domain_id, const core::DomainParticipantQos& qos,
-                                     const std::string& config) {
+DomainParticipant::DomainParticipant(uint32_t domain_id, const std::string& config,
+                                     const core::DomainParticipantQos& qos) {
   const std::shared_ptr<Domains> domains = Domains::instance();
   const dds_entity_t participant = domains->join(domain_id, core::to_cyclone(qos).get(), config);
   owner_.reset(static_cast<const void*>(nullptr),

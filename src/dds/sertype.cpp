@@ -100,12 +100,15 @@ ddsi_serdata* from_message(const ddsi_sertype* type, ddsi_serdata_kind kind, con
       type, kind, [&](Serdata& data) { return support_of(type).serialize(message, data.bytes); });
 }
 
+// cmake/tsan_defaults.cpp names this function.
+void free_serdata(ddsi_serdata* data) { delete static_cast<Serdata*>(data); }
+
 constexpr ddsi_serdata_ops make_serdata_ops() {
   ddsi_serdata_ops ops{};
   ops.from_ser = from_fragments;
   ops.from_ser_iov = from_pieces;
   ops.from_sample = from_message;
-  ops.free = [](ddsi_serdata* data) { delete static_cast<Serdata*>(data); };
+  ops.free = free_serdata;
 
   ops.get_size = [](const ddsi_serdata* data) {
     return static_cast<uint32_t>(ours(data).bytes.size());

@@ -2,7 +2,7 @@
 // sport service, its lease service and the wireless controller. It uses idlc's generated C types
 // and nothing of libmervick.so, so that the two ends cannot share a mistake.
 //
-// Usage: mervick_peer DOMAIN [xcdr2]        It talks on the loopback interface only.
+// Usage: mervick_peer DOMAIN [xcdr1|xcdr2]    It talks on the loopback interface only.
 //
 // It prints "ready", answers each line of standard input with one line, "ok ..." or "error ...",
 // and exits at the end of input.
@@ -277,9 +277,10 @@ void answerCommands(Peer& peer) {
 }  // namespace mervick::test
 
 int main(int argc, char** argv) {
-  const bool xcdr2 = argc == 3 && std::string(argv[2]) == "xcdr2";
-  if (argc != 2 && !xcdr2) {
-    std::cerr << "Usage: mervick_peer DOMAIN [xcdr2]\n";
+  const std::string encoding = argc > 2 ? argv[2] : "xcdr1";
+  const bool xcdr2 = encoding == "xcdr2";
+  if (argc < 2 || argc > 3 || (!xcdr2 && encoding != "xcdr1")) {
+    std::cerr << "Usage: mervick_peer DOMAIN [xcdr1|xcdr2]\n";
     return 2;
   }
   try {

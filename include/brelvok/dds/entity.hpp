@@ -55,8 +55,8 @@ class DomainParticipant : public core::Entity {
   // `config` is Cyclone's XML or the name of a file that holds it; empty leaves the choice to
   // CYCLONEDDS_URI and Cyclone's defaults. The participants of one process that have one domain id
   // share that domain, so the configuration of the first holds until the last is gone.
-  DomainParticipant(uint32_t domain_id, const core::DomainParticipantQos& qos,
-                    const std::string& config);
+  DomainParticipant(uint32_t domain_id, const std::string& config,
+                    const core::DomainParticipantQos& qos);
 
   static core::DomainParticipantQos default_participant_qos() { return {}; }
   core::PublisherQos default_publisher_qos() const { return {}; }

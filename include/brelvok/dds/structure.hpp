@@ -2,8 +2,8 @@
 // structures are final and keyless. Everything here is constant, so any thread may use it.
 //
 //   class Point_ {
-//     BRELVOK_DDS_MEMBER(float, x);
-//     BRELVOK_DDS_MEMBER(float, y);
+//     BV_IDL_MEMBER(float, x);
+//     BV_IDL_MEMBER(float, y);
 //
 //    public:
 //     static constexpr auto members() { return std::tuple(&Point_::x_, &Point_::y_); }
@@ -20,7 +20,7 @@
 #include <type_traits>
 
 // Declares the private field `name_` with a getter, a mutable getter and a setter, all `name`.
-#define BRELVOK_DDS_MEMBER(Type, name)                                          \
+#define BV_IDL_MEMBER(Type, name)                                               \
  public:                                                                        \
   ::brelvok::dds::core::cdr::passed<Type> name() const { return name##_; }      \
   Type& name() { return name##_; }                                              \

@@ -1,0 +1,17 @@
+// Compiled into every program of a ThreadSanitizer build.
+//
+// The packaged Cyclone DDS is not instrumented, so the sanitizer sees its calls into the C library
+// but not the atomic reference counts that order them. Only functions that never lead to a listener
+// are named here: suppressing the library as a whole would hide the races of our own handlers.
+
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:^ddsrt_mutex_lock$\n"
+         "race:^ddsrt_mutex_destroy$\n"
+         "race:^ddsrt_recvmsg$\n"
+         "race:^ddsrt_sendmsg$\n"
+         // Ours, called by Cyclone when the count of a sample reaches zero.
+         "race:free_serdata\n";
+}
+
+// A suppression can only match an earlier access whose stack is still remembered.
+extern "C" const char* __tsan_default_options() { return "history_size=7"; }
