@@ -1,0 +1,18 @@
+// The host's way out to its clients: switch (door) requests and events. The task thread, the cycle
+// thread and whichever thread runs a slice operation call it, possibly at once.
+#pragma once
+
+#include <string>
+
+namespace brelvok::robot::slam {
+
+class BasicData {
+ public:
+  // The outcome comes back through CommandFun::setDoorStatusFun, which may be called from here.
+  void controlRequestSend(std::string type, std::string text, int typeId, bool state);
+
+  // Stops and starts wait for the thread that is in here, so this must not call them.
+  void pubSlamKeyInfoMsg(const std::string& json);
+};
+
+}  // namespace brelvok::robot::slam
