@@ -1,0 +1,234 @@
+// Patrols: back and forth along a list of nodes, on a thread of their own.
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "brelvok/robot/slam/command_fun.hpp"
+#include "common/json/parse.hpp"
+#include "slam/command_frame.hpp"
+#include "slam/json_text.hpp"
+
+namespace brelvok::robot::slam {
+namespace {
+
+constexpr std::chrono::milliseconds kPauseBeforeGoal{80};
+
+// The event's "curState".
+enum CycleState : int { kExecuting = 0, kEndedEarly = 1, kCompleted = 2 };
+
+int saturated(int64_t count) {
+  using Limits = std::numeric_limits<int>;
+  return static_cast<int>(std::clamp<int64_t>(count, Limits::min(), Limits::max()));
+}
+
+// Which goal comes next, and the counters that the events report.
+class Patrol {
+ public:
+  Patrol(std::vector<int> nodeList, int cyclesNum)
+      : nodeList_(std::move(nodeList)), cyclesNum_(cyclesNum) {}
+
+  int goal() const { return nodeList_[index_]; }
+
+  // Counts the goal as reached. True when it was the last one.
+  bool advance() {
+    ++finishNodeNum_;
+    if (++index_ < nodeList_.size()) return false;
+    // The robot stands on the first node of the way back.
+    std::reverse(nodeList_.begin(), nodeList_.end());
+    index_ = 1;
+    direct_ = !direct_;
+    if (direct_) ++curCycle_;
+    return curCycle_ >= cyclesNum_;
+  }
+
+  std::string event(const std::string& info, int errorCode, CycleState state, int curNode) const {
+    const int64_t goalsPerCycle = 2 * static_cast<int64_t>(nodeList_.size()) - 2;
+    const int nodeTotal = saturated(cyclesNum_ * goalsPerCycle + 1);
+    return cycleNavResultFeedbackStr(info, errorCode, curCycle_, state, cyclesNum_, curNode,
+                                     direct_, nodeTotal,
+                                     state == kCompleted ? nodeTotal : saturated(finishNodeNum_));
+  }
+
+ private:
+  std::vector<int> nodeList_;
+  const int cyclesNum_;
+  size_t index_ = 0;
+  int64_t finishNodeNum_ = 0;
+  int curCycle_ = 0;
+  bool direct_ = true;
+};
+
+std::string goalRequest(int version, int nodeId, const std::string& topoAddress) {
+  return objectText([&](JsonWriter& writer) {
+    putObject(writer, "data", [&](JsonWriter& data) {
+      put(data, "version", version);
+      put(data, "nodeId", nodeId);
+      put(data, "topoAddress", topoAddress);
+    });
+  });
+}
+
+// No caller is there to catch what a collaborator throws on the cycle thread.
+template <typename Step>
+bool succeeds(Step step) {
+  try {
+    return step();
+  } catch (const std::exception& exception) {
+    logError("Cycles nav error:", exception.what());
+  } catch (...) {
+    logError("Cycles nav error:", "unknown exception");
+  }
+  return false;
+}
+
+}  // namespace
+
+CommandFun::~CommandFun() {
+  if (!cycleThread.joinable()) return;
+  setCycleNavThreadStop();
+  cycleThread.join();
+}
+
+void CommandFun::Init() {}
+
+int CommandFun::cyclesNavFun(const std::string& in, std::string& out, int) {
+  // Ending the old cycle can take long. A stop or a pause in the meantime concerns the new one too.
+  const OperateControl::Moment requested = operateControl.now();
+  const uint64_t stopsBefore = stopCommands;
+  std::lock_guard command(cycleCommandMutex);
+  setCycleNavThreadStop();
+  if (cycleThread.joinable()) cycleThread.join();
+
+  int version = 0, cyclesNum = 0;
+  std::string topoAddress;
+  std::vector<int> nodeList;
+  const bool isRead = readRequest(in, [&](const JsonParse& request) {
+    version = request.getJsonValue<int>("data", "version");
+    topoAddress = request.getJsonValue<std::string>("data", "topoAddress");
+    cyclesNum = request.getJsonValue<int>("data", "cyclesNum");
+    const auto& nodes = JsonParse::getJsonValue(request.document, "data", "nodeList");
+    if (!nodes.IsArray()) throw std::runtime_error("Key is not an array.");
+    for (const auto& node : nodes.GetArray()) nodeList.push_back(JsonParse::as<int>(node));
+  });
+  if (!isRead) return replyFailure(out, error::kBadRequest, kUnreadableText);
+  if (nodeList.size() < 2) {
+    return replyFailure(out, error::kTooFewNodes, "The number of input nodes is less than 2.");
+  }
+
+  std::lock_guard lock(cycleMutex);
+  cycleRunning = stopCommands == stopsBefore;
+  cycleStart = requested;
+  cyclePromise = {};
+  std::future<void> ended = cyclePromise.get_future();
+  cycleThread = std::thread(&CommandFun::cyclesNavExecute, this, std::ref(cyclePromise), version,
+                            cyclesNum, std::move(topoAddress), std::move(nodeList));
+  cycleFuture = std::move(ended);
+  return replySuccess(out, "Cycles nav success!");
+}
+
+int CommandFun::getHistoryCyclesNavStatusFun(const std::string&, std::string& out, int) {
+  std::unique_lock lock(cycleMutex);
+  const std::string feedback = cycleFeedback;
+  lock.unlock();
+
+  rapidjson::Document event;  // Stays null before the first cycle.
+  common::ParseJson(feedback, event);
+  out = objectText([&](JsonWriter& writer) {
+    putVerdict(writer, true, error::kNone, "Get get history info successful.");
+    writer.Key("data");
+    event.Accept(writer);
+  });
+  recordResponseLog("server", error::kNone, out);
+  return error::kNone;
+}
+
+bool CommandFun::setCycleNavThreadStop() {
+  std::unique_lock lock(cycleMutex);
+  cycleRunning = false;
+  cycleStopped.notify_all();
+  const std::shared_future<void> ended = cycleFuture;
+  lock.unlock();
+
+  operateControl.setThreadActiveStop();
+  if (!ended.valid()) return true;
+  const bool hasEnded = ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  logInfo(hasEnded ? "Cycles nav thread is already completed."
+                   : "Cycles nav thread is still running...");
+  ended.wait();
+  return true;
+}
+
+void CommandFun::cancelCycle() {
+  std::lock_guard lock(cycleMutex);
+  ++stopCommands;
+  cycleRunning = false;
+  cycleStopped.notify_all();
+}
+
+bool CommandFun::stopMotion() {
+  cancelCycle();
+  return operateControl.setThreadActiveStop();
+}
+
+void CommandFun::cyclesNavExecute(std::promise<void>& promise, int version, int cyclesNum,
+                                  const std::string& topoAddress, std::vector<int> nodeList) {
+  Patrol patrol(std::move(nodeList), cyclesNum);
+  for (CycleState state = kExecuting; state == kExecuting;) {
+    TaskResult goal = driveToGoal(goalRequest(version, patrol.goal(), topoAddress));
+    if (goal.taskState != TaskState::kCompleted) {
+      state = kEndedEarly;
+    } else if (patrol.advance()) {
+      state = kCompleted;
+      goal.resultMessage = "Execution completed.";
+    } else {
+      goal.resultMessage = "Executing.";
+    }
+    publishCycleEvent(patrol.event(goal.resultMessage, goal.resultCode, state, goal.currentNode));
+  }
+  promise.set_value();
+}
+
+TaskResult CommandFun::driveToGoal(const std::string& request) {
+  const TaskResult interrupted{error::kStoppedByCommand, "Task active interrupt",
+                               TaskState::kInterrupted};
+  {
+    std::unique_lock lock(cycleMutex);
+    if (cycleStopped.wait_for(lock, kPauseBeforeGoal, [this] { return !cycleRunning; })) {
+      return interrupted;
+    }
+  }
+  Tasks plan;
+  if (const auto failure = planGoal(request, plan)) return cycleRunning ? *failure : interrupted;
+  operateControl.checkThreadStatus(cycleStart, cycleRunning);
+  return operateControl.setThreadRunJoin(std::move(plan), cycleStart, cycleRunning)
+      .value_or(interrupted);
+}
+
+std::optional<TaskResult> CommandFun::planGoal(const std::string& request, Tasks& plan) {
+  const auto failure = [this](int code, const char* message) {
+    return TaskResult{code, message, TaskState::kFailed, operateControl.result().currentNode};
+  };
+
+  std::string withPose, reply;
+  if (!succeeds([&] { return operateControl.addCurrentPoseByPl(request, withPose); })) {
+    return failure(error::kNoPose, kNoPoseText);
+  }
+  const bool isPlanned = succeeds([&] {
+    const int status = forward("graph", withPose, reply, [&] {
+      return operateControl.graphWrapper.topoNav(withPose, reply, plan);
+    });
+    return operateControl.checkSlicesData(plan) && status == error::kNone;
+  });
+  if (!isPlanned) return failure(error::kBadRoute, kBadRouteText);
+  return std::nullopt;
+}
+
+void CommandFun::publishCycleEvent(const std::string& event) {
+  {
+    std::lock_guard lock(cycleMutex);
+    cycleFeedback = event;
+  }
+  operateControl.basicData.pubSlamKeyInfoMsg(event);
+}
+
+}  // namespace brelvok::robot::slam

@@ -1,0 +1,215 @@
+// Doors, charging and map changes.
+#include <chrono>
+
+#include "brelvok/robot/slam/operate_control.hpp"
+#include "host/global_info.hpp"
+#include "slam/log.hpp"
+
+namespace brelvok::robot::slam {
+namespace {
+
+constexpr std::chrono::milliseconds kSwitchPollPeriod{10};
+constexpr int64_t kSwitchPollsPerSecond = std::chrono::seconds(1) / kSwitchPollPeriod;
+
+enum ChargeType : int32_t { kStandDown = 0, kCylinder = 1, kOtherStandDown = 2 };
+
+constexpr size_t kFirstNode = 0;
+constexpr size_t kSecondNode = 1;
+constexpr bool kOpen = true;
+constexpr bool kClose = false;
+
+enum class Action { kNone, kChangeMap, kCharge };
+
+// What a slice mode asks for. A door is opened before the slice and closed after it.
+struct SliceKind {
+  const char* mode;
+  Action action;
+  std::optional<size_t> doorNode;
+};
+
+constexpr SliceKind kSliceKinds[] = {
+    {slice_mode::kNormal, Action::kNone, std::nullopt},
+    {slice_mode::kDoor, Action::kNone, kFirstNode},
+    {slice_mode::kRetreatWithDoor, Action::kNone, kSecondNode},
+    {slice_mode::kNormalCharging, Action::kCharge, std::nullopt},
+    {slice_mode::kSingleCharging, Action::kCharge, std::nullopt},
+    {slice_mode::kChargingWithDoor, Action::kCharge, kFirstNode},
+    {slice_mode::kChange, Action::kChangeMap, std::nullopt},
+};
+
+const SliceKind* findKind(const Task& slice) {
+  for (const SliceKind& kind : kSliceKinds) {
+    if (slice.mode == kind.mode) return &kind;
+  }
+  return nullptr;
+}
+
+bool hasNode(const Task& slice, size_t index) {
+  if (index < slice.nodes.size()) return true;
+  logError("The slice has too few nodes. Mode:", slice.mode, " nodes: ", slice.nodes.size());
+  return false;
+}
+
+bool rejectMode() {
+  logError("Unknown slice mode.");
+  return false;
+}
+
+// Comes before the sport commands, so that nothing is commanded for a slice that is too short.
+bool beginSliceEnd(const Task& slice) {
+  logInfo("End operate. Mode:", slice.mode);
+  const SliceKind* kind = findKind(slice);
+  if (kind == nullptr) return true;
+  if (kind->action == Action::kCharge) return hasNode(slice, kSecondNode);
+  return !kind->doorNode || hasNode(slice, *kind->doorNode);
+}
+
+}  // namespace
+
+bool OperateControl::sliceStartOperate(const Task& slice) {
+  logInfo("Start operate. Mode:", slice.mode);
+  const SliceKind* kind = findKind(slice);
+  if (kind == nullptr) return rejectMode();
+  if (kind->action == Action::kChangeMap) {
+    return hasNode(slice, kSecondNode) && changeMap(slice.nodes[kSecondNode]);
+  }
+  if (!kind->doorNode) return true;
+  return hasNode(slice, *kind->doorNode) && operateDoor(slice.nodes[*kind->doorNode], kOpen);
+}
+
+bool OperateControl::sliceEndOperate(const Task& slice) {
+  return beginSliceEnd(slice) && prepareQ8() && endSlice(slice);
+}
+
+bool OperateControl::sliceEndOperateQ8X(const Task& slice) {
+  return beginSliceEnd(slice) && prepareQ8X() && endSlice(slice);
+}
+
+bool OperateControl::endSlice(const Task& slice) {
+  const SliceKind* kind = findKind(slice);
+  if (kind == nullptr) return rejectMode();
+  const NodesData* door = kind->doorNode ? &slice.nodes[*kind->doorNode] : nullptr;
+  if (kind->action == Action::kCharge) return endChargingSlice(slice, door);
+  return door == nullptr || operateDoor(*door, kClose);
+}
+
+bool OperateControl::endChargingSlice(const Task& slice, const NodesData* door) {
+  if (!running || !chargeOperate(slice)) return false;
+
+  const auto keepSlice = [&] {
+    std::lock_guard lock(stateMutex);
+    return lastTaskDataInfo.saveChargeData(slice, slice.mode);
+  };
+  std::string stopResponse;
+  if (!sharedMemory->stopSlam("", stopResponse) || (door == nullptr && !keepSlice())) {
+    logError("Liosam stop or save charge failed. Stop response:", stopResponse);
+    return fail(error::kSlam, "Liosam stop or save charge data map failed.");
+  }
+  if (door == nullptr) return true;
+
+  if (!operateDoor(*door, kClose)) return false;
+  if (keepSlice()) return true;
+  logError("Save charge type failed.", stopResponse);
+  return fail(error::kDoorClose, "Save charge type failed.");
+}
+
+LastTaskDataInfo OperateControl::keptChargingSlice() const {
+  std::lock_guard lock(stateMutex);
+  return lastTaskDataInfo;
+}
+
+bool OperateControl::chargeOperate(const Task& slice) {
+  if (!hasNode(slice, kSecondNode)) return false;
+  const int32_t chargeType = slice.nodes[kSecondNode].chargeType;
+  logInfo("charge type:", chargeType);
+  switch (chargeType) {
+    case kStandDown:
+    case kOtherStandDown:
+      if (std::string response; sportControl->standDownControl("", response) != 0) {
+        return logAndFail(error::kCharging, "Stand down failed, charge failed.");
+      }
+      logInfo("Stand down, charge success.");
+      return true;
+    case kCylinder:
+      return dockAtCylinder();
+    default:
+      return logAndFail(error::kCharging, "Charge type error.");
+  }
+}
+
+bool OperateControl::dockAtCylinder() {
+  for (int32_t attempt = 0; attempt < maxChargeTimes && running; ++attempt) {
+    logInfo("Start trying to charge. Times = ", attempt);
+    if (cylinderRecharge->start()) {
+      cylinderRecharge->stopThread();
+      logInfo("Cylinder recharge success. Times = ", attempt);
+      return true;
+    }
+    logInfo("Cylinder recharge failed. Times = ", attempt);
+    cylinderRecharge->stopThread();
+  }
+  return logAndFail(error::kCharging, "Cylinder recharge failed.");
+}
+
+bool OperateControl::changeMap(const NodesData& node) {
+  constexpr char kFailure[] = "Liosam stop or reload map failed.";
+  if (!checkMapName(node.mapName)) return fail(error::kSlam, kFailure);
+
+  const std::string request = nodeInfoToStr(node);
+  logInfo("To liosam request: ", request);
+  std::string stopResponse, reloadResponse;
+  const bool changed =
+      sharedMemory->stopSlam("", stopResponse) && sharedMemory->ReloadMap(request, reloadResponse);
+  logLine(changed ? BVLogLevel::kInfo : BVLogLevel::kError, "Liosam stop or relocation ",
+          changed ? "success." : "failed.", " Stop response:", stopResponse,
+          " Reload map response:", reloadResponse);
+  return changed || fail(error::kSlam, kFailure);
+}
+
+bool OperateControl::operateDoor(const NodesData& node, bool open) {
+  const std::string request = open ? "Request to open the door" : "Request to close the door";
+  if (!switchControl("door", request + ".", node.typeId, open)) {
+    return logAndFail(open ? error::kDoorOpen : error::kDoorClose, request + " failed.");
+  }
+  logInfo(request, " success.");
+  return true;
+}
+
+bool OperateControl::switchControl(const std::string& type, const std::string& text, int typeId,
+                                   bool state) {
+  setDoorFeedback("user", -99, false);  // No earlier feedback may match.
+  basicData.controlRequestSend(type, text, typeId, state);
+
+  const auto isConfirmed = [&] {
+    std::lock_guard lock(stateMutex);
+    return doorType == type && doorTypeId == typeId && doorState == state;
+  };
+  for (int64_t poll = 0; running && poll < globalInfo.doorWaitSeconds * kSwitchPollsPerSecond;
+       ++poll) {
+    if (isConfirmed()) return true;
+    std::this_thread::sleep_for(kSwitchPollPeriod);
+  }
+  logError("Request switch failed, switchType:", type, " typeId:", typeId, " state:", state);
+  return false;
+}
+
+void OperateControl::setDoorFeedback(std::string type, int typeId, bool state) {
+  std::lock_guard lock(stateMutex);
+  doorType = std::move(type);
+  doorTypeId = typeId;
+  doorState = state;
+}
+
+bool OperateControl::fail(int code, const std::string& message) {
+  std::lock_guard lock(stateMutex);
+  lastResult = {code, message, TaskState::kFailed};
+  return false;
+}
+
+bool OperateControl::logAndFail(int code, const std::string& message) {
+  fail(code, message);
+  logError(message);
+  return false;
+}
+
+}  // namespace brelvok::robot::slam
