@@ -1,0 +1,250 @@
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "slam/file_fixture.hpp"
+
+namespace mervick::test {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr uid_t kNobody = 65534;
+
+// Root passes every permission check, so under root this thread acts as nobody for a while.
+class Unprivileged {
+ public:
+  Unprivileged() : old_(setfsuid(geteuid() == 0 ? kNobody : geteuid())) {}
+  ~Unprivileged() { setfsuid(old_); }
+
+ private:
+  uid_t old_;
+};
+
+class Files : public FileTest {
+ protected:
+  Reply write(const std::string& address, const std::string& content = "new",
+              const std::string& handler = "fileWriteFun") {
+    return on(handler, address, R"("params":)" + jsonString(content));
+  }
+  Reply rename(const std::string& from, const std::string& to) {
+    return on("fileRenameFun", from, R"("newAddress":)" + jsonString(to));
+  }
+  Reply list(const std::string& directory, const std::string& extension) {
+    return on("fileQueryFun", directory, R"("extension":)" + jsonString(extension));
+  }
+};
+
+Reply listing(const std::string& paths) {
+  return {0, R"({"succeed":true,"errorCode":0,"info":"File query successful.","data":{"paths":[)" +
+                 paths + "]}}"};
+}
+
+TEST(WhiteList, DefaultsToTheTwoTrees) {
+  for (const char* path :
+       {"/home/brelvok", "/home//brelvok/./maps/../a.yaml", "/brelvok/data/brelvok_slam/a/"}) {
+    EXPECT_TRUE(dirWhiteListCheck(path)) << path;
+  }
+  for (const char* path : {"", "/home/brelvokx/a.yaml", "home/brelvok/a.yaml", "/home",
+                           "/brelvok/data/brelvok_slam/../../etc/a.txt"}) {
+    EXPECT_FALSE(dirWhiteListCheck(path)) << path;
+  }
+}
+
+TEST_F(Files, NoOperationLeavesTheRoot) {
+  const std::string root = data / "root", outside = data / "root2";
+  commands->fileProcess.roots = {root};
+  writeFile(root + "/own.txt", "own");
+  writeFile(outside + "/a.txt", "secret");
+  fs::create_symlink("../root2/a.txt", root + "/link.txt");
+  fs::create_symlink(outside + "/new.txt", root + "/dangling.txt");
+  fs::create_symlink("dangling.txt", root + "/chain.txt");
+  fs::create_symlink("loop.txt", root + "/loop.txt");
+  fs::create_directory_symlink(outside, root + "/out");
+
+  const std::string everyKey = R"("params":"x","content":"eA==","extension":".txt","blockNum":1,)"
+                               R"("blockCur":1,"blockSum":1,"newAddress":)" +
+                               jsonString(root + "/b.txt");
+  for (const std::string& path :
+       {root + "/../root2/a.txt", outside + "/a.txt", root + "/link.txt", root + "/dangling.txt",
+        root + "/chain.txt", root + "/loop.txt", root + "/out/a.txt", root + "/out/../root2/a.txt",
+        root + "/missing/../out/a.txt", root.substr(1) + "/own.txt"}) {
+    for (const char* handler :
+         {"fileGetFun", "fileWriteFun", "fileRenameFun", "fileQueryFun", "fileDeleteFun",
+          "bigFileGetFun", "bigFileWriteFun", "pcdGetFun", "pcdWriteFun"}) {
+      EXPECT_EQ(on(handler, path, everyKey), kIllegal) << handler << " " << path;
+    }
+    EXPECT_EQ(on("parameterSetFun", path, everyKey), (Reply{10, kIllegal.text})) << path;
+    EXPECT_EQ(rename(root + "/own.txt", path), kIllegal) << path;
+  }
+
+  // Deleting and renaming act on a link itself, wherever it points.
+  fs::create_symlink(root + "/own.txt", outside + "/inward.txt");
+  EXPECT_EQ(on("fileDeleteFun", outside + "/inward.txt"), kIllegal);
+  EXPECT_EQ(rename(outside + "/inward.txt", root + "/b.txt"), kIllegal);
+  EXPECT_EQ(rename(root + "/own.txt", outside + "/inward.txt"), kIllegal);
+
+  EXPECT_TRUE(fs::is_symlink(outside + "/inward.txt"));
+  EXPECT_EQ(readFile(outside + "/a.txt"), "secret");
+  EXPECT_FALSE(fs::exists(outside + "/new.txt"));
+}
+
+TEST_F(Files, AnUnreadableRequestIsAnsweredAndLogged) {
+  const Reply unreadable = failure(2, 2, "Json data parsing error.");
+  for (const char* handler :
+       {"fileGetFun", "fileWriteFun", "fileRenameFun", "fileQueryFun", "fileDeleteFun",
+        "bigFileGetFun", "bigFileWriteFun", "pcdGetFun", "pcdWriteFun"}) {
+    EXPECT_EQ(call(handler, request(R"("address":5)")), unreadable) << handler;
+    EXPECT_EQ(logLines().back(), "1 Received file response (1): " + unreadable.text);
+  }
+  EXPECT_EQ(on("parameterSetFun", data / "a.yaml", R"("params":5)"),
+            failure(2, 2, "Json data parsing error. Parameter file write failed."));
+}
+
+TEST_F(Files, EachOperationAcceptsItsOwnExtensions) {
+  // Get, Write, Rename, Query, Delete, big read, big write, point-cloud read and write.
+  const std::pair<std::string, std::string> cases[] = {
+      {"a.txt", "GWRQDbB--"}, {"a.yaml", "GWRQDbB--"},    {"a.json", "GWRQDbB--"},
+      {"a.log", "G--Q-b---"}, {"a.tar.pcd", "--RQD--pP"}, {"a.png", "--RQDbB--"},
+      {"a.TXT", "---------"}, {"a.yml", "---------"}};
+  const std::string block = R"("blockNum":1,"blockCur":1,"blockSum":1,"content":"eA==")";
+  for (const auto& [name, expected] : cases) {
+    const std::string path = data / name;
+    std::string accepted;
+    const auto note = [&](char letter, const Reply& reply) {
+      accepted += reply.status == 0 ? letter : '-';
+      writeFile(path, "x");
+    };
+    writeFile(path, "x");
+    note('G', on("fileGetFun", path));
+    note('W', write(path));
+    note('R', rename(path, data / ("b" + name)));
+    note('Q', list(data.path(), fs::path(name).extension()));
+    note('D', on("fileDeleteFun", path));
+    note('b', on("bigFileGetFun", path, block));
+    note('B', on("bigFileWriteFun", path, block));
+    note('p', on("pcdGetFun", path, block));
+    note('P', on("pcdWriteFun", path, block));
+    EXPECT_EQ(accepted, expected) << name;
+  }
+  EXPECT_EQ(write(data / ".txt"), kInvalid);
+}
+
+TEST_F(Files, ContentKeepsAllItsBytesFromWriteToDelete) {
+  const std::string content = "a\0\"\xff"s;
+  writeFile(data / "a.txt", "a much longer old content");
+  writeFile(data / "b.txt", "to be replaced");
+  EXPECT_EQ(write(data / "a.txt\0.log"s, content), success("File write successful."));
+  EXPECT_THAT(logLines(), ElementsAre("0 Received file response (0): " +
+                                      success("File write successful.").text));
+  EXPECT_EQ(rename(data / "a.txt", data / "b.txt"), success("File rename successful."));
+  EXPECT_EQ(on("fileGetFun", data / "b.txt").text,
+            R"({"succeed":true,"errorCode":0,"info":"File get successful.",)"
+            "\"data\":{\"content\":\"a\\u0000\\\"\xff\"}}");
+  EXPECT_EQ(write(data / "b.txt", "").status, 0);
+  EXPECT_THAT(on("fileGetFun", data / "b.txt").text, HasSubstr(R"({"content":""})"));
+  EXPECT_EQ(on("fileDeleteFun", data / "b.txt"), success("File delete successful."));
+  EXPECT_THAT(entries(), IsEmpty());
+}
+
+TEST_F(Files, OnlyRegularFilesInExistingDirectoriesAreTouched) {
+  fs::create_directory(data / "directory.txt");
+  ASSERT_EQ(mkfifo((data / "fifo.txt").c_str(), 0666), 0);
+  writeFile(data / "a.txt", "a");
+  for (const char* name : {"directory.txt", "fifo.txt", "missing/a.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(on("fileGetFun", data / name), kInvalid);
+    EXPECT_EQ(write(data / name), kInvalid);
+    EXPECT_EQ(rename(data / name, data / "b.txt"), kInvalid);
+    EXPECT_EQ(on("fileDeleteFun", data / name), kInvalid);
+  }
+  EXPECT_EQ(rename(data / "a.txt", data / "a.yaml"), kInvalid);
+  EXPECT_THAT(logLines(), Not(Contains(StartsWith("2 "))));
+  EXPECT_EQ(rename(data / "a.txt", data / "missing/a.txt"), kInvalid);
+  EXPECT_THAT(logLines(), Contains("2 File rename failed."));
+  EXPECT_THAT(entries(), ElementsAre("a.txt", "directory.txt", "fifo.txt"));
+}
+
+TEST_F(Files, AListingHoldsRegularFilesUnderTheDirectoryAsGiven) {
+  writeFile(data / "directory.txt/a.yaml", "");
+  fs::create_symlink("directory.txt/a.yaml", data / "link.txt");
+  fs::create_symlink("missing", data / "dangling.txt");
+  EXPECT_EQ(list(data.path(), ".txt"), listing(jsonString(data / "link.txt")));
+  EXPECT_EQ(list(data / "./", ".txt"), listing(jsonString(data / "./link.txt")));
+  EXPECT_EQ(list(data.path(), ".yaml"), listing(""));
+  EXPECT_EQ(list(data.path(), "txt"), kInvalid);
+  EXPECT_EQ(list(data / "link.txt", ".txt"), kInvalid);
+}
+
+TEST_F(Files, AReadThatFailsIsNeverAShorterSuccess) {
+  EXPECT_EQ(on("fileGetFun", unreadableFile("a.txt")), fileFailure("The file does not exist."));
+  EXPECT_EQ(logLines().front(), "2 The file does not exist.");
+  EXPECT_EQ(on("fileGetFun", hugeFile("huge.log")), fileFailure("Abnormal data size."));
+}
+
+TEST_F(Files, AFailedWriteLeavesTheOldFileAndReloadsNothing) {
+  writeFile(data / "map.yaml", "old");
+  {
+    const FileSizeLimit fullDisk(10);
+    EXPECT_EQ(write(data / "map.yaml", std::string(100, 'x')), kInvalid);
+    EXPECT_EQ(write(data / "new.yaml", std::string(100, 'x'), "parameterSetFun"),
+              (Reply{10, kInvalid.text}));
+  }
+  EXPECT_EQ(readFile(data / "map.yaml"), "old");
+  EXPECT_THAT(entries(), ElementsAre("map.yaml"));
+  EXPECT_THAT(operations(), IsEmpty());
+}
+
+TEST_F(Files, AWriteKeepsLinksPermissionsAndOwner) {
+  const std::string old = data / "old.txt";
+  writeFile(old, "old");
+  fs::permissions(old, fs::perms(0604));
+  const uid_t owner = geteuid() == 0 ? kNobody : geteuid();
+  ASSERT_EQ(chown(old.c_str(), owner, -1), 0);
+  fs::create_symlink("old.txt", data / "link.txt");
+  fs::create_symlink("new.txt", data / "dangling.txt");
+
+  const mode_t mask = umask(027);
+  EXPECT_EQ(write(data / "link.txt").status, 0);
+  EXPECT_EQ(write(data / "dangling.txt").status, 0);
+  umask(mask);
+
+  EXPECT_TRUE(fs::is_symlink(data / "link.txt") && fs::is_symlink(data / "dangling.txt"));
+  EXPECT_EQ(readFile(old), "new");
+  struct stat status;
+  ASSERT_EQ(stat(old.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+  EXPECT_EQ(status.st_uid, owner);
+  EXPECT_EQ(fs::status(data / "new.txt").permissions(), fs::perms(0640));
+}
+
+TEST_F(Files, AWriteProtectedFileIsNotReplaced) {
+  fs::permissions(data.path(), fs::perms::all);
+  const Unprivileged user;
+  ASSERT_EQ(write(data / "a.txt", "old").status, 0);
+  fs::permissions(data / "a.txt", fs::perms(0444));
+  EXPECT_EQ(write(data / "a.txt"), kInvalid);
+  EXPECT_EQ(readFile(data / "a.txt"), "old");
+}
+
+TEST_F(Files, ParametersAreWrittenBeforeTheControllerReloads) {
+  const std::string path = data / "param.yaml";
+  std::string seenByController;
+  robot().script("init", [&](const std::string&) {
+    seenByController = readFile(path);
+    return std::nullopt;
+  });
+  const Reply written = success("Parameter file write success.");
+  EXPECT_EQ(write(path, "first", "parameterSetFun"), written);
+  EXPECT_EQ(seenByController, "first");
+  EXPECT_EQ(logLines().back(), "0 Received file response (0): " + written.text);
+
+  throwFrom("init");
+  const Reply notReloaded = failure(1, 10, "Reload controller parameter failed.");
+  EXPECT_EQ(write(path, "second", "parameterSetFun"), notReloaded);
+  EXPECT_EQ(readFile(path), "second");
+  EXPECT_EQ(logLines().back(), "1 Received file response (1): " + notReloaded.text);
+}
+
+}  // namespace
+}  // namespace mervick::test

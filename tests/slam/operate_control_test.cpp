@@ -1,0 +1,66 @@
+#include "slam/fixture.hpp"
+
+namespace mervick::test {
+namespace {
+
+using Executor = RigTest;
+
+const std::string kInit = "init ../config/planner_config/param.yaml";
+
+TEST_F(Executor, AReloadStopsTheRouteAndRebuildsTheController) {
+  startLongRoute();
+  EXPECT_TRUE(executor.reloadControllerParameter());
+  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+
+  robot().startRecording();
+  EXPECT_TRUE(executor.reloadControllerParameter());
+  EXPECT_THAT(operations(), ElementsAre("stop_timer", "ElevationMap", kInit));
+  EXPECT_THAT(logLines(), ElementsAre("0 Reload controller parameter.",
+                                      "0 Reload controller parameter success"));
+}
+
+TEST_F(Executor, AReloadReplacesNothingUnderARouteThatDidNotStop) {
+  startLongRoute();
+  refuse("stop_task");
+  robot().startRecording();
+  EXPECT_FALSE(executor.reloadControllerParameter());
+  EXPECT_THAT(operations(), ElementsAre("stop_task"));
+  EXPECT_EQ(logLines().back(), "0 Stop thread failed");
+}
+
+TEST_F(Executor, AControllerThatCannotInitialiseFailsAReloadButNotStartUp) {
+  throwFrom("init");
+  EXPECT_FALSE(executor.reloadControllerParameter());
+  executor.Init();
+  EXPECT_THAT(logLines(),
+              ElementsAre("0 Reload controller parameter.", "2 Init controller error.",
+                          "0 Stop thread failed", "2 Init controller error.", "0 Init success."));
+}
+
+TEST_F(Executor, SurvivesAReloadThatLeftNoController) {
+  throwFrom("ElevationMap");
+  EXPECT_THROW(executor.reloadControllerParameter(), std::runtime_error);
+  EXPECT_EQ(call("pauseNavFun").status, 1);
+  EXPECT_EQ(call("restoreNavFun").status, 1);
+  EXPECT_EQ(executor.setThreadRunJoin({{slice("Normal", {1, 2})}}).resultCode, 13);
+}
+
+TEST_F(Executor, ASecondInitStopsTheRouteBeforeItRebuilds) {
+  startLongRoute();
+  executor.Init();
+  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  const Strings calls = operations();
+  EXPECT_THAT(
+      Strings(calls.end() - 5, calls.end()),
+      ElementsAre("PointLIOMapping", "PointLIORelocation", "ElevationMap", "stop_timer", kInit));
+}
+
+TEST_F(Executor, DestructionStopsTheRouteBeforeTheControllerGoes) {
+  startLongRoute();
+  commands.reset();
+  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  EXPECT_EQ(operations().back(), "stop_timer");
+}
+
+}  // namespace
+}  // namespace mervick::test
