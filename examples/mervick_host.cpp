@@ -15,6 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "brelvok/common/log/log.hpp"
+#include "brelvok/common/os.hpp"
+#include "brelvok/robot/channel/channel_factory.hpp"
 #include "brelvok/robot/slam/command_fun.hpp"
 #include "graph/logging.hpp"
 #include "handlers.hpp"
@@ -143,6 +146,11 @@ void serve(slam::CommandFun& commands, Events& events) {
 }
 
 void run(const Options& options) {
+  const std::string directory = brelvok::common::OsHelper::Instance()->GetProcessDirectory(true);
+  brelvok::common::LogInit(directory + "mervick_host_log.json", /*stdoutDefault=*/false);
+  // On a robot, this names the interface that the robot's other processes use.
+  brelvok::robot::ChannelFactory::Instance()->Init(options.domain, "lo");
+
   // All that the library is given must outlive it.
   const DataDirectory data(options.data);
   Events events;

@@ -1,28 +1,59 @@
 // The executor's start-up, its reload and its end.
 #include "brelvok/robot/slam/operate_control.hpp"
 
+#include "brelvok/common/thread/recurrent_thread.hpp"
+#include "brelvok/robot/channel/channel_subscriber.hpp"
+#include "brelvok/robot/slam/sport_control_rk7.hpp"
+#include "brelvok_rk/wireless_controller.hpp"
 #include "slam/log.hpp"
 
 namespace brelvok::robot::slam {
+namespace {
+
+constexpr char kJoystickTopic[] = "rt/wirelesscontroller";
+constexpr int kJoystickQueueLength = 1;
+constexpr uint32_t kMicrosPerMilli = 1000;
+constexpr int64_t kNoTimeLimit = 0;
+
+}  // namespace
 
 OperateControl::OperateControl() = default;
 
 OperateControl::~OperateControl() {
   std::lock_guard starting(startMutex);
-  endTaskThread();
+  endThreads();
+  joystickSubscriber.reset();
 }
 
 void OperateControl::Init() {
   std::lock_guard starting(startMutex);
-  endTaskThread();
+  endThreads();
 
+  sportControlRk7 = std::make_shared<SportControlRk7>();
   plMapping = std::make_shared<pl_mapping::PointLIOMapping>();
   std::atomic_store(&plRelocation, std::make_shared<pl_relocation::PointLIORelocation>());
 
   std::lock_guard replacing(controllerMutex);
   buildController();
+  joystickSubscriber = std::make_shared<JoystickSubscriber>(kJoystickTopic);
+  joystickSubscriber->InitChannel([this](const void* sample) { JoystickStateHandler(sample); },
+                                  kJoystickQueueLength);
+  joystickThread = common::CreateRecurrentThread(joystickPeriodMs * kMicrosPerMilli,
+                                                 [this] { checkJoystick(); });
   initController();
   logInfo("Init success.");
+}
+
+// The route goes first: for as long as the robot may move, the operator must be able to stop it.
+void OperateControl::endThreads() {
+  if (taskThread.joinable()) {
+    setThreadActiveStop();
+    taskThread.join();
+  }
+  if (joystickThread) {
+    joystickThread->Wait(kNoTimeLimit);
+    joystickThread.reset();
+  }
 }
 
 bool OperateControl::reloadControllerParameter() {

@@ -243,12 +243,6 @@ bool OperateControl::haltController(const Run& run) {
   return true;
 }
 
-void OperateControl::endTaskThread() {
-  if (!taskThread.joinable()) return;
-  setThreadActiveStop();
-  taskThread.join();
-}
-
 void OperateControl::setThreadPause() {
   std::lock_guard lock(stateMutex);
   paused = true;

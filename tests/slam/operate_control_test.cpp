@@ -1,4 +1,6 @@
+#include "brelvok/robot/slam/sport_control_rk7.hpp"
 #include "slam/fixture.hpp"
+#include "support/peer.hpp"
 
 namespace mervick::test {
 namespace {
@@ -53,6 +55,14 @@ TEST_F(Executor, ASecondInitStopsTheRouteBeforeItRebuilds) {
   EXPECT_THAT(
       Strings(calls.end() - 5, calls.end()),
       ElementsAre("PointLIOMapping", "PointLIORelocation", "ElevationMap", "stop_timer", kInit));
+}
+
+TEST_F(Executor, ItsSportClientIsReadyAndHoldsNoLease) {
+  Peer peer;
+  peer.waitForReader("rt/api/sport/response");
+  waitUntilMatched("rt/api/sport/request");
+  EXPECT_EQ(executor.sportControlRk7->sportClient.StopMove(), 0);
+  EXPECT_EQ(peer.nextRequest().lease, 0);
 }
 
 TEST_F(Executor, DestructionStopsTheRouteBeforeTheControllerGoes) {

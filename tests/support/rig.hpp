@@ -10,6 +10,7 @@
 
 #include "brelvok/robot/slam/command_fun.hpp"
 #include "sim/robot.hpp"
+#include "support/dds.hpp"
 #include "support/temp_dir.hpp"
 
 namespace mervick::test {
@@ -53,6 +54,7 @@ class Rig {
   // Starts a route that would take hours, and waits until the controller drives it.
   void startLongRoute();
 
+  LoopbackDds dds;
   TempDir data;  // The only root of the file service.
   SharedMemory slamClient;
   brelvok::robot::slam::SportControl sportControl;

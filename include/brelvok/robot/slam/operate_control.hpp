@@ -28,7 +28,22 @@
 #include "host/shared_memory.hpp"
 #include "host/sport_control.hpp"
 
+namespace brelvok_rk::msg::dds_ {
+class WirelessController_;
+}
+
+namespace brelvok::common {
+class Thread;
+}
+
+namespace brelvok::robot {
+template <typename MSG>
+class ChannelSubscriber;
+}
+
 namespace brelvok::robot::slam {
+
+struct SportControlRk7;
 
 enum class TaskState : int32_t { kRunning = 0, kFailed = 1, kCompleted = 2, kInterrupted = 3 };
 
@@ -130,6 +145,7 @@ class OperateControl {
 
   // `sample` points to a WirelessController_.
   void JoystickStateHandler(const void* sample);
+  // Runs every joystickPeriodMs.
   void checkJoystick();
   std::string joystickInfoConvert(const std::string& type, int errorCode, const std::string& info,
                                   const common::Gamepad& state);
@@ -147,13 +163,15 @@ class OperateControl {
   common::GamepadSample joystickSample;  // Guarded by joystickMutex.
   common::Gamepad gamepad;               // Likewise. The host sets smoothing and deadZone.
 
-  // --- For the command service ---
+  // --- Owned; the pointers are set by Init ---
 
   GraphWrapper graphWrapper;
+  std::shared_ptr<SportControlRk7> sportControlRk7;
   std::shared_ptr<pl_mapping::PointLIOMapping> plMapping;
   std::shared_ptr<pl_relocation::PointLIORelocation> plRelocation;
 
  private:
+  using JoystickSubscriber = ChannelSubscriber<brelvok_rk::msg::dds_::WirelessController_>;
   struct Run;
   struct Start;
 
@@ -163,9 +181,9 @@ class OperateControl {
   bool stop(const TaskResult& reason);
   std::shared_ptr<Run> interrupt(const TaskResult& reason);  // Needs stateMutex.
   bool haltController(const Run& run);
-  void endTaskThread();  // Needs startMutex.
   bool isRunInProgress() const;
 
+  void endThreads();       // Needs startMutex.
   void buildController();  // Needs controllerMutex exclusively.
   bool initController();   // Likewise.
 
@@ -192,6 +210,8 @@ class OperateControl {
   // pauses and feedback never take it.
   std::mutex startMutex;
   std::thread taskThread;
+  std::shared_ptr<JoystickSubscriber> joystickSubscriber;
+  std::shared_ptr<common::Thread> joystickThread;
 
   // Shared while calling the two objects; exclusive while replacing them, and while launching a
   // run, so that a late stop_task for the previous run cannot hit the new one. The task thread
