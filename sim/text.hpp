@@ -3,6 +3,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -16,9 +17,14 @@ std::string words(const First& first, const Rest&... rest) {
   return text.str();
 }
 
-// Null when the text is not JSON. The iterative parser takes any nesting.
+// Null when the text is not JSON. Graphs come from clients: the iterative parser takes any nesting,
+// and no graph needs the ten-digit exponents that crash RapidJSON.
 inline rapidjson::Document parse(const std::string& text) {
   rapidjson::Document document;
+  for (const char* sign = text.c_str(); (sign = std::strchr(sign, '-')) != nullptr; ++sign) {
+    const bool isExponent = sign != text.c_str() && (sign[-1] == 'e' || sign[-1] == 'E');
+    if (isExponent && std::strspn(sign + 1, "0123456789") >= 10) return document;
+  }
   document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
   return document;
 }

@@ -20,5 +20,12 @@ TEST(ParseJson, NestingBeyondTheLimitIsAParseError) {
   EXPECT_FALSE(Parses(std::string(1000000, '[')));
 }
 
+TEST(ParseJson, AnExponentThatWouldOverflowIsAParseError) {
+  EXPECT_FALSE(Parses("0.0000000000001e-2147483639"));
+  EXPECT_FALSE(Parses(R"(["\\", 0.0000000000001E-002147483639])"));
+  EXPECT_FALSE(Parses(R"("\)"));
+  EXPECT_TRUE(Parses(R"([-2147483639000, 1e-0000000000999999999, "\"0.1e-2147483639"])"));
+}
+
 }  // namespace
 }  // namespace brelvok::common

@@ -3,6 +3,7 @@
 #include <rapidjson/reader.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace brelvok::common {
 namespace {
@@ -43,9 +44,34 @@ class DepthLimiter {
   int depth_ = 0;
 };
 
+// Just behind the closing quotation mark of the string whose content starts at `text`.
+const char* SkipString(const char* text) {
+  while (*(text += std::strcspn(text, "\"\\")) == '\\') text += text[1] != '\0' ? 2 : 1;
+  return *text == '"' ? text + 1 : text;
+}
+
+// RapidJSON 1.1.0 adds a number's negative exponent to that of its fraction in an int, and when
+// the sum overflows it reads far outside its table of powers.
+const char* FindExtremeExponent(const char* const text) {
+  constexpr size_t kMostDigits = 9;
+  for (const char* next = text; (next = std::strpbrk(next, "\"-")) != nullptr;) {
+    const char* const mark = next++;
+    if (*mark == '"') {
+      next = SkipString(next);
+    } else if (mark != text && (mark[-1] == 'e' || mark[-1] == 'E')) {
+      next += std::strspn(next, "0");
+      if (std::strspn(next, "0123456789") > kMostDigits) return mark;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 rapidjson::ParseResult ParseJson(const std::string& text, rapidjson::Document& document) {
+  if (const char* exponent = FindExtremeExponent(text.c_str())) {
+    return {rapidjson::kParseErrorNumberTooBig, static_cast<size_t>(exponent - text.c_str())};
+  }
   rapidjson::ParseResult result;
   auto parse = [&](rapidjson::Document& target) {
     DepthLimiter limiter(target);
