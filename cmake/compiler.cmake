@@ -15,6 +15,9 @@ if(MERVICK_SANITIZE)
   add_compile_options(-fsanitize=${MERVICK_SANITIZE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${MERVICK_SANITIZE})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer_ignorelist.txt)
+  endif()
 endif()
 
 if(MERVICK_SANITIZE MATCHES "thread")
