@@ -1,0 +1,39 @@
+// Holds benchmarks to their bounds. Each benchmark ends in one call of expectRatioAtMost or
+// expectAtMost. The main() in bounds.cpp prints every figure beside its bound, and fails if one
+// misses it or a benchmark gives none.
+//
+//   void ReadsAFile(benchmark::State& state) {
+//     expectRatioAtMost(state, 1.5, [&] { return secondsOf(ours); }, [&] { return secondsOf(peer);
+//     });
+//   }
+//   BENCHMARK(ReadsAFile)->Iterations(kRounds);
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+
+namespace mervick::bench {
+
+constexpr int kRounds = 31;
+
+// Does one round of work and returns the seconds that count, which leaves it free to prepare and to
+// tidy up. Throws if the work came out wrong.
+using Side = std::function<double()>;
+
+template <typename Work>
+double secondsOf(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Bounds the median time of `ours` over that of `peer`. After a round to warm up, the two take
+// turns, once per iteration of `state`, so that a busy machine slows both alike.
+void expectRatioAtMost(benchmark::State& state, double bound, const Side& ours, const Side& peer);
+
+// Bounds a figure that the benchmark took in its own loop over `state`.
+void expectAtMost(benchmark::State& state, double bound, double measured);
+
+}  // namespace mervick::bench
