@@ -1,5 +1,8 @@
 #include "slam/base64.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <boost/archive/iterators/base64_from_binary.hpp>
@@ -22,14 +25,39 @@ constexpr std::array<uint8_t, 256> kValues = [] {
 
 uint32_t valueOf(char character) { return kValues[static_cast<unsigned char>(character)]; }
 
+// A point cloud's blocks fill fresh memory, and one page fault at a time costs more than encoding
+// them. This is only a hint, which kernels before 5.14 refuse.
+void mapPages(const char* memory, size_t size) {
+  constexpr int kPopulateForWriting = 23;  // MADV_POPULATE_WRITE, which glibc 2.31 lacks.
+  const uintptr_t address = reinterpret_cast<uintptr_t>(memory);
+  const size_t intoPage = address % getpagesize();
+  madvise(reinterpret_cast<void*>(address - intoPage), intoPage + size, kPopulateForWriting);
+}
+
 }  // namespace
 
 std::string encodeBase64(std::string_view bytes) {
-  namespace iterators = boost::archive::iterators;
-  using Encoder = iterators::base64_from_binary<iterators::transform_width<const char*, 6, 8>>;
+  using boost::archive::iterators::base64_from_binary;
+  using Sextets = boost::archive::iterators::transform_width<const char*, 6, 8>;
 
-  std::string text((bytes.size() + 2) / 3 * 4, '=');
-  std::copy(Encoder(bytes.data()), Encoder(bytes.data() + bytes.size()), text.begin());
+  const size_t size = (bytes.size() + 2) / 3 * 4;
+  std::string text;
+  text.reserve(size);
+  mapPages(text.data(), size);
+  text.resize(size, '=');
+
+  // transform_width is several times slower than shifts, so it gets only the incomplete last group.
+  char* next = text.data();
+  for (; bytes.size() >= 3; bytes.remove_prefix(3)) {
+    const auto byte = [&](int index) { return uint32_t{static_cast<uint8_t>(bytes[index])}; };
+    const uint32_t group = byte(0) << 16 | byte(1) << 8 | byte(2);
+    const uint32_t sextets[] = {group >> 18, group >> 12 & 63, group >> 6 & 63, group & 63};
+    base64_from_binary<const uint32_t*, char> letter(+sextets);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i, ++letter) *next++ = *letter;
+  }
+  using Encoder = base64_from_binary<Sextets>;
+  std::copy(Encoder(bytes.data()), Encoder(bytes.data() + bytes.size()), next);
   return text;
 }
 

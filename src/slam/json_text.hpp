@@ -4,12 +4,13 @@
 #include <rapidjson/document.h>
 #include <rapidjson/writer.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "common/json/parse.hpp"
 
 namespace brelvok::robot::slam {
 
@@ -31,8 +32,7 @@ class JsonWriter : public rapidjson::Writer<StringSink> {
   // A string with all its bytes. Copying one that needs no escapes, such as base64 text, is many
   // times faster than String().
   void Bytes(std::string_view bytes) {
-    const auto needsEscape = [](unsigned char c) { return c < ' ' || c == '"' || c == '\\'; };
-    if (std::any_of(bytes.begin(), bytes.end(), needsEscape)) {
+    if (common::NeedsJsonEscapes(bytes)) {
       String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
       return;
     }

@@ -27,5 +27,21 @@ TEST(ParseJson, AnExponentThatWouldOverflowIsAParseError) {
   EXPECT_TRUE(Parses(R"([-2147483639000, 1e-0000000000999999999, "\"0.1e-2147483639"])"));
 }
 
+TEST(ParseJson, LongStringsComeOutAsFromRapidJsonItself) {
+  const std::string plain = '"' + std::string(2000, 'x') + '"';
+  const std::string start = plain.substr(0, 1500);
+  for (const std::string& text :
+       {plain, R"({"a":["\"",)" + plain + R"(,""],"b":)" + start + "\"}", "{" + plain + ":1}",
+        "[" + start + "\\n\"]", "[" + start + "\n\"]", "[" + start, "[" + plain + "x]",
+        "[1" + plain + "]", "[x," + plain + "]"}) {
+    rapidjson::Document ours, theirs;
+    const rapidjson::ParseResult result = ParseJson(text, ours);
+    theirs.Parse(text.c_str());
+    EXPECT_EQ(result.Code(), theirs.GetParseError());
+    EXPECT_EQ(result.Offset(), theirs.GetErrorOffset());
+    EXPECT_TRUE(ours == theirs);
+  }
+}
+
 }  // namespace
 }  // namespace brelvok::common

@@ -2,6 +2,7 @@
 
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -10,10 +11,53 @@ namespace {
 
 using rapidjson::SizeType;
 
-// Passes the reader's events on to a document and ends the parse when they nest too deeply.
-class DepthLimiter {
+// The closing quotation mark of the string whose content starts at `text`, or the text's end.
+const char* EndOfString(const char* text) {
+  while (*(text += std::strcspn(text, "\"\\")) == '\\') text += text[1] != '\0' ? 2 : 1;
+  return text;
+}
+
+// What a quick pass over a text finds that RapidJSON's reader had better not see.
+struct Survey {
+  explicit Survey(const char* const text) {
+    constexpr size_t kLeastBulk = 1024;
+    constexpr size_t kMostExponentDigits = 9;
+    size_t strings = 0;
+    for (const char* next = text; (next = std::strpbrk(next, "\"-")) != nullptr;) {
+      const char* const mark = next++;
+      if (*mark == '"') {
+        const std::string_view content(next, EndOfString(next) - next);
+        next += content.size();
+        if (*next == '\0') return;
+        ++next;
+        ++strings;
+        if (content.size() >= std::max(kLeastBulk, bulk.size()) && !NeedsJsonEscapes(content)) {
+          bulk = content;
+          bulkNumber = strings;
+        }
+      } else if (mark != text && (mark[-1] == 'e' || mark[-1] == 'E')) {
+        next += std::strspn(next, "0");
+        if (std::strspn(next, "0123456789") > kMostExponentDigits) extremeExponent = mark;
+      }
+    }
+  }
+
+  // RapidJSON 1.1.0 adds a number's negative exponent to that of its fraction in an int, and when
+  // the sum overflows it reads far outside its table of powers.
+  const char* extremeExponent = nullptr;
+
+  // A long string without escapes, such as a block of a point cloud, which the reader would copy a
+  // byte at a time. Keys and values are numbered together, from 1.
+  std::string_view bulk;
+  size_t bulkNumber = 0;
+};
+
+// Passes the reader's events on to a document. It puts the bulk back in its place, and ends the
+// parse when the events nest too deeply.
+class Builder {
  public:
-  explicit DepthLimiter(rapidjson::Document& document) : document_(document) {}
+  Builder(rapidjson::Document& document, const Survey& survey)
+      : document_(document), survey_(survey) {}
 
   bool Null() { return document_.Null(); }
   bool Bool(bool value) { return document_.Bool(value); }
@@ -25,7 +69,8 @@ class DepthLimiter {
   bool RawNumber(const char* text, SizeType size, bool copy) { return String(text, size, copy); }
   bool Key(const char* text, SizeType size, bool copy) { return String(text, size, copy); }
   bool String(const char* text, SizeType size, bool copy) {
-    return document_.String(text, size, copy);
+    if (++strings_ != survey_.bulkNumber) return document_.String(text, size, copy);
+    return document_.String(survey_.bulk.data(), static_cast<SizeType>(survey_.bulk.size()), true);
   }
 
   bool StartObject() { return ++depth_ <= kMaxJsonDepth && document_.StartObject(); }
@@ -41,45 +86,47 @@ class DepthLimiter {
 
  private:
   rapidjson::Document& document_;
+  const Survey& survey_;
+  size_t strings_ = 0;
   int depth_ = 0;
 };
 
-// Just behind the closing quotation mark of the string whose content starts at `text`.
-const char* SkipString(const char* text) {
-  while (*(text += std::strcspn(text, "\"\\")) == '\\') text += text[1] != '\0' ? 2 : 1;
-  return *text == '"' ? text + 1 : text;
-}
-
-// RapidJSON 1.1.0 adds a number's negative exponent to that of its fraction in an int, and when
-// the sum overflows it reads far outside its table of powers.
-const char* FindExtremeExponent(const char* const text) {
-  constexpr size_t kMostDigits = 9;
-  for (const char* next = text; (next = std::strpbrk(next, "\"-")) != nullptr;) {
-    const char* const mark = next++;
-    if (*mark == '"') {
-      next = SkipString(next);
-    } else if (mark != text && (mark[-1] == 'e' || mark[-1] == 'E')) {
-      next += std::strspn(next, "0");
-      if (std::strspn(next, "0123456789") > kMostDigits) return mark;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-rapidjson::ParseResult ParseJson(const std::string& text, rapidjson::Document& document) {
-  if (const char* exponent = FindExtremeExponent(text.c_str())) {
-    return {rapidjson::kParseErrorNumberTooBig, static_cast<size_t>(exponent - text.c_str())};
+// Strides of a fixed length, without an early exit, which the compiler vectorises.
+bool NeedsJsonEscapes(std::string_view bytes) {
+  constexpr size_t kStride = 256;
+  const auto needsEscape = [](unsigned char c) { return (c < ' ') | (c == '"') | (c == '\\'); };
+  for (; bytes.size() >= kStride; bytes.remove_prefix(kStride)) {
+    unsigned char found = 0;
+    for (size_t i = 0; i < kStride; ++i) found |= needsEscape(bytes[i]);
+    if (found) return true;
   }
+  return std::any_of(bytes.begin(), bytes.end(), needsEscape);
+}
+
+rapidjson::ParseResult ParseJson(const std::string& text, rapidjson::Document& document) {
+  const Survey survey(text.c_str());
+  if (survey.extremeExponent != nullptr) {
+    return {rapidjson::kParseErrorNumberTooBig,
+            static_cast<size_t>(survey.extremeExponent - text.c_str())};
+  }
+  const size_t bulkSize = survey.bulk.size();
+  const size_t bulkAt = bulkSize == 0 ? 0 : survey.bulk.data() - text.c_str();
+  const std::string withoutBulk =
+      bulkSize == 0 ? "" : text.substr(0, bulkAt) + text.substr(bulkAt + bulkSize);
+
   rapidjson::ParseResult result;
   auto parse = [&](rapidjson::Document& target) {
-    DepthLimiter limiter(target);
-    rapidjson::StringStream stream(text.c_str());
-    result = rapidjson::Reader().Parse(stream, limiter);
+    Builder builder(target, survey);
+    rapidjson::StringStream stream(bulkSize == 0 ? text.c_str() : withoutBulk.c_str());
+    result = rapidjson::Reader().Parse(stream, builder);
     return !result.IsError();
   };
   document.Populate(parse);
+  if (result.IsError() && result.Offset() > bulkAt) {
+    result.Set(result.Code(), result.Offset() + bulkSize);
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include <string>
+#include <string_view>
 
 namespace brelvok::common {
 
@@ -15,5 +16,8 @@ constexpr int kMaxJsonDepth = 256;
 // more digits. Judge the outcome by the result, not by `document`, which is left as it was on an
 // error.
 rapidjson::ParseResult ParseJson(const std::string& text, rapidjson::Document& document);
+
+// False when `bytes` can stand between quotation marks as they are.
+bool NeedsJsonEscapes(std::string_view bytes);
 
 }  // namespace brelvok::common
