@@ -37,8 +37,10 @@ class BoundsReporter : public benchmark::BenchmarkReporter {
 
     const double measured = figures.at("measured");
     const double bound = figures.at("bound");
-    const bool met = measured <= bound;
-    std::printf("%-5s %-44s %5.2f  (at most %.2f)", met ? "ok" : "MISS", name, measured, bound);
+    const bool isFloor = figures.count("floor") != 0;
+    const bool met = isFloor ? measured >= bound : measured <= bound;
+    std::printf("%-5s %-44s %5.2f  (at %s %.2f)", met ? "ok" : "MISS", name, measured,
+                isFloor ? "least" : "most", bound);
     if (figures.count("ours") != 0) {
       std::printf("  %.3f ms against %.3f ms a round", figures.at("ours") * 1e3,
                   figures.at("peer") * 1e3);
@@ -65,6 +67,12 @@ void expectRatioAtMost(benchmark::State& state, double bound, const Side& ours, 
   state.counters["ours"] = median(ourTimes);
   state.counters["peer"] = median(peerTimes);
   expectAtMost(state, bound, state.counters["ours"] / state.counters["peer"]);
+}
+
+void expectRateAtLeast(benchmark::State& state, double bound, const Side& ours, const Side& peer) {
+  expectRatioAtMost(state, bound, ours, peer);
+  state.counters["measured"] = 1 / state.counters["measured"];
+  state.counters["floor"] = 1;
 }
 
 void expectAtMost(benchmark::State& state, double bound, double measured) {

@@ -1,12 +1,6 @@
-// Holds benchmarks to their bounds. Each benchmark ends in one call of expectRatioAtMost or
-// expectAtMost. The main() in bounds.cpp prints every figure beside its bound, and fails if one
-// misses it or a benchmark gives none.
-//
-//   void ReadsAFile(benchmark::State& state) {
-//     expectRatioAtMost(state, 1.5, [&] { return secondsOf(ours); }, [&] { return secondsOf(peer);
-//     });
-//   }
-//   BENCHMARK(ReadsAFile)->Iterations(kRounds);
+// Holds benchmarks to their bounds. Each benchmark ends in one call of an expect function. The
+// main() in bounds.cpp prints every figure beside its bound, and fails if one misses it or a
+// benchmark gives none.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -32,6 +26,9 @@ double secondsOf(Work&& work) {
 // Bounds the median time of `ours` over that of `peer`. After a round to warm up, the two take
 // turns, once per iteration of `state`, so that a busy machine slows both alike.
 void expectRatioAtMost(benchmark::State& state, double bound, const Side& ours, const Side& peer);
+
+// The same for the rate of `ours` over that of `peer`, which both do the same work.
+void expectRateAtLeast(benchmark::State& state, double bound, const Side& ours, const Side& peer);
 
 // Bounds a figure that the benchmark took in its own loop over `state`.
 void expectAtMost(benchmark::State& state, double bound, double measured);
