@@ -102,7 +102,7 @@ class AnyDataWriter : public core::Entity {
  public:
   AnyDataWriter() = default;
 
-  // Takes no policy from the topic.
+  // Takes none of a writer's policies from the topic.
   AnyDataWriter(const Publisher& publisher, const topic::AnyTopic& topic,
                 const core::DataWriterQos& qos);
 
@@ -158,11 +158,11 @@ class AnyDataReader : public core::Entity {
  public:
   AnyDataReader() = default;
 
-  // Takes no policy from the topic.
+  // Takes none of a reader's policies from the topic.
   AnyDataReader(const Subscriber& subscriber, const topic::AnyTopic& topic,
                 const core::DataReaderQos& qos);
 
-  // `listener` must outlive the reader.
+  // `listener` must outlive the reader. It hears of samples that arrive from now on.
   void listener(DataReaderListener* listener, core::status::StatusMask mask) const;
 
   // Removes all samples from the reader's cache and gives them, oldest first.

@@ -35,10 +35,10 @@ class ClientStub {
   // How many requests wait for their reply.
   size_t GetPendingCount() const { return futures_->Size(); }
 
- private:
-  // Runs on the reply channel's thread.
+  // The reply channel's handler: `sample` points to a Response_.
   void ResponseFunc(const void* sample);
 
+ private:
   std::shared_ptr<RequestFutureQueue> futures_;
   // After futures_, so that replies stop before the table goes.
   std::shared_ptr<ChannelLabor<Request_, Response_>> labor_;
