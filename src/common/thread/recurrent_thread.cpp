@@ -33,13 +33,13 @@ class Ticker {
 
   // Returns at once if a tick has passed since the last call, however many they were.
   void WaitForTick() {
-    uint64_t ticks = 0;
-    const auto result = static_cast<int32_t>(TEMP_FAILURE_RETRY(read(fd_, &ticks, sizeof ticks)));
+    const auto result = static_cast<int32_t>(TEMP_FAILURE_RETRY(read(fd_, &ticks_, sizeof ticks_)));
     AssertNotEqual(result, -1, false, BV_HERE);
   }
 
  private:
   const int32_t fd_;
+  uint64_t ticks_ = 0;  // Not a local: AddressSanitizer mishandles those of a cancelled frame.
 };
 
 // Prints a standard exception. False when `function` threw something else.

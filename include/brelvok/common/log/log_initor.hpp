@@ -26,6 +26,9 @@ class LogInitor {
 
   Logger* GetLogger(const std::string& name);
 
+  // The store entries as they were read, with defaults and ranges applied.
+  const std::vector<LogStorePolicyPtr>& GetStorePolicies() const { return storePolicies_; }
+
   // Releases the loggers, and with them the stores.
   void Final();
 

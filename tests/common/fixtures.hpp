@@ -1,0 +1,91 @@
+// What the foundation's tests share.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "brelvok/common/exception.hpp"
+#include "support/captured_output.hpp"
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wait.hpp"
+
+// Expects `statement` to throw a `Class` whose message is `message`, a text or a matcher.
+#define EXPECT_FAILURE(statement, Class, message) \
+  EXPECT_THAT(::mervick::test::messageOf<Class>([&] { statement; }), message) << #statement
+
+namespace mervick::test {
+
+template <typename Class, typename Action>
+std::string messageOf(Action action) {
+  try {
+    action();
+  } catch (const Class& e) {
+    return e.what();
+  }
+  return "(nothing was thrown)";
+}
+
+inline struct stat statusOf(const std::string& name) {
+  struct stat st = {};
+  EXPECT_EQ(lstat(name.c_str(), &st), 0) << name;
+  return st;
+}
+
+inline mode_t modeOf(const std::string& name) { return statusOf(name).st_mode & 07777; }
+
+// Runs each test in an empty working directory.
+class InTempDir : public ::testing::Test {
+ protected:
+  InTempDir() { std::filesystem::current_path(dir_.path()); }
+  ~InTempDir() override { std::filesystem::current_path(previous_); }
+
+  // For programs that look for files beside their executable.
+  std::string copyProgram(const std::string& program) const {
+    std::filesystem::copy_file(program, dir_ / "program");
+    return dir_ / "program";
+  }
+
+  const TempDir dir_;
+
+ private:
+  const std::filesystem::path previous_ = std::filesystem::current_path();
+};
+
+// Makes permissions count for a scope, also for root, and keeps the working directory writable.
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser() {
+    if (!wasRoot_) return;
+    EXPECT_EQ(chown(".", kNobody, kNobody), 0);
+    EXPECT_EQ(seteuid(kNobody), 0);
+  }
+  ~AsOrdinaryUser() {
+    if (!wasRoot_) return;
+    EXPECT_EQ(seteuid(0), 0);
+  }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  const bool wasRoot_ = geteuid() == 0;
+};
+
+}  // namespace mervick::test
+
+namespace brelvok::common {
+
+using namespace ::mervick::test;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+
+}  // namespace brelvok::common

@@ -1,0 +1,234 @@
+#include <sys/resource.h>
+
+#include <csignal>
+#include <map>
+
+#include "brelvok/common/log/log_store.hpp"
+#include "common/log/fixtures.hpp"
+
+namespace brelvok::common {
+namespace {
+
+namespace fs = std::filesystem;
+using Contents = std::map<std::string, std::string>;
+
+class LogFiles : public InTempDir {
+ protected:
+  LogFiles() {
+    policy_.fileName = "log";
+    policy_.fileWriteInter = 2'000;
+  }
+
+  LogKeeperPtr Keeper() const {
+    return std::make_shared<LogKeeper>(std::make_shared<LogStorePolicy>(policy_));
+  }
+
+  static Contents AllFiles() {
+    Contents contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(".")) {
+      const std::string name = entry.path().lexically_normal();
+      if (entry.is_regular_file()) contents[name] = readFile(name);
+    }
+    return contents;
+  }
+
+  bool AppendHasFailed() const { return out_.text().find("log append error") != std::string::npos; }
+
+  LogStorePolicy policy_;
+  const CapturedOutput out_{STDOUT_FILENO};
+};
+
+TEST_F(LogFiles, AreNamedByFileNameOrElseDirectory) {
+  const std::pair<const char*, const char*> settings[] = {
+      {"a/b/run", ""}, {"c/run.log", "ignored"}, {"", "d/e"}};
+  for (const auto& [fileName, directory] : settings) {
+    policy_.fileName = fileName;
+    policy_.directory = directory;
+    EXPECT_TRUE(Keeper()->Append("x", true));
+  }
+  EXPECT_EQ(AllFiles(),
+            (Contents{{"a/b/run.LOG", "x"}, {"c/run.log", "x"}, {"d/e/log_test.LOG", "x"}}));
+  EXPECT_FALSE(fs::exists("ignored"));
+  EXPECT_EQ(modeOf("a/b"), 0755u);
+  EXPECT_EQ(modeOf("a/b/run.LOG"), 0666u);
+}
+
+TEST_F(LogFiles, RotationShiftsItsOwnNumbersAndDropsTheOldest) {
+  policy_.fileName = "c++(1).x";  // Bare, and full of what a pattern would misread.
+  policy_.fileNumber = 12;
+  policy_.fileSize = 5;
+  const std::string live = "c++(1).x.LOG";
+  for (const std::string number : {"1", "2", "9", "10", "11", "70", "01", "10000"}) {
+    writeFile(live + "." + number, number);
+  }
+  writeFile("c++(1)_x.LOG.5", "foreign");
+  writeFile(live, "old");
+
+  const LogKeeperPtr keeper = Keeper();
+  for (const char* text : {"a", "b", "c"}) EXPECT_TRUE(keeper->Append(text, true));
+  EXPECT_EQ(AllFiles(), (Contents{{live, "c"},
+                                  {live + ".1", "oldab"},
+                                  {live + ".2", "1"},
+                                  {live + ".3", "2"},
+                                  {live + ".10", "9"},
+                                  {live + ".11", "10"},
+                                  {live + ".01", "01"},
+                                  {live + ".10000", "10000"},
+                                  {"c++(1)_x.LOG.5", "foreign"}}));
+  EXPECT_EQ(out_.text(), "");
+}
+
+TEST_F(LogFiles, AFileThatSomeoneEmptiedIsNotRotated) {
+  policy_.fileSize = 5;
+  const LogKeeperPtr keeper = Keeper();
+  keeper->Append("1234", true);
+  fs::resize_file("log.LOG", 0);
+  keeper->Append("56", true);
+  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG", "56"}}));
+}
+
+TEST_F(LogFiles, AFailedRotationLosesNothingAndIsTriedAgain) {
+  policy_.fileSize = 1;
+  fs::create_directory("log.LOG.1");
+  const LogKeeperPtr keeper = Keeper();
+  EXPECT_TRUE(keeper->Append("a", true));
+  EXPECT_EQ(out_.text(),
+            "log rotate error. msg:rename error. oldname:log.LOG, newname:log.LOG.1, errno:21\n");
+
+  fs::remove("log.LOG.1");
+  keeper->Append("b", true);
+  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG.1", "ab"}}));
+}
+
+TEST_F(LogFiles, ADirectoryThatCannotBeMadeYetIsReportedAndNotFatal) {
+  policy_.fileName = "file/logs/log";
+  writeFile("file", "");
+  const LogKeeperPtr keeper = Keeper();
+  EXPECT_FALSE(keeper->Append("a", true));
+  EXPECT_EQ(out_.text(),
+            "create directory error. directory:file/logs/\n"
+            "log append error. msg:mkdir error. dirname:file/logs, errno:20\n");
+
+  fs::remove("file");
+  EXPECT_TRUE(keeper->Append("b", true));
+  EXPECT_EQ(AllFiles(), (Contents{{"file/logs/log.LOG", "b"}}));
+}
+
+TEST_F(LogFiles, TheFileStoreWritesWholeBlocks) {
+  const CapturedOutput errors(STDERR_FILENO);
+  LogFileStore store(Keeper());
+  store.Append(std::string(64'511, 'x'));
+  store.Append("");
+  EXPECT_FALSE(fs::exists("log.LOG"));
+  store.Append("y");
+  EXPECT_EQ(SizeOf("log.LOG"), 64'512u);
+
+  store.Append("held");
+  store.Append(std::string(4'194'300, 'z'));
+  EXPECT_THAT(readFile("log.LOG"), EndsWith("xyheld"));
+  EXPECT_EQ(errors.text(), "log data cache reached max buffer size:4194303\n");
+}
+
+TEST(LogBuffer, FillsToItsLimitAndNoFurther) {
+  LogBlockBuffer buffer;
+  std::string block;
+  EXPECT_FALSE(buffer.Get(block));
+  buffer.Append(std::string(4'194'300, 'x'));
+  buffer.Append("drop");
+  buffer.Append("end");
+  EXPECT_FALSE(buffer.Empty());
+  EXPECT_TRUE(buffer.Get(block));
+  EXPECT_EQ(block.substr(4'194'299), "xend");
+  EXPECT_TRUE(buffer.Empty());
+}
+
+TEST_F(LogFiles, DestructionWritesTheRestWithoutRotating) {
+  policy_.fileSize = 1;
+  LogFileStore(Keeper()).Append("a");
+  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG", "a"}}));
+
+  // Tried until the line is left to the destructor: a pass that gets to it first rightly rotates.
+  policy_.fileWriteInter = 50'000;
+  EXPECT_TRUE(eventually([&] {
+    fs::remove("log.LOG.1");
+    LogFileAsyncStore(Keeper()).Append("b");
+    return !fs::exists("log.LOG.1");
+  }));
+  EXPECT_THAT(readFile("log.LOG"), EndsWith("b"));
+}
+
+TEST_F(LogFiles, TheAsyncStoreWritesFromItsOwnThread) {
+  LogFileAsyncStore store(Keeper());
+  store.Append("a");
+  ASSERT_TRUE(eventually([] { return SizeOf("log.LOG") == 1; }));
+
+  std::vector<std::string> threadNames;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+    threadNames.push_back(readFile(task.path() / "comm"));
+  }
+  EXPECT_THAT(threadNames, ::testing::Contains("logWriter\n"));
+}
+
+TEST_F(LogFiles, TheAsyncStoreEndsWithItsResidualAndThenItsBuffer) {
+  policy_.fileWriteInter = 300'000;  // Long, so that no pass comes before the destruction.
+  fs::create_directory("log.LOG");
+  {
+    LogFileAsyncStore store(Keeper());
+    store.Append("residual\n");
+    ASSERT_TRUE(eventually([&] { return AppendHasFailed(); }));
+    store.Append("buffered\n");
+    fs::remove("log.LOG");
+  }
+  EXPECT_EQ(readFile("log.LOG"), "residual\nbuffered\n");
+}
+
+// Lets no file of the process grow past a size, as a full disk would.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &original_);
+    Set(bytes);
+  }
+  ~FileSizeLimit() {
+    Set(original_.rlim_cur);
+    signal(SIGXFSZ, handler_);
+  }
+  void Set(rlim_t bytes) const {
+    const rlimit limit{bytes, original_.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+
+ private:
+  const sighandler_t handler_;
+  rlimit original_ = {};
+};
+
+TEST_F(LogFiles, AWriteThatBrokeOffGoesOnWhereItStopped) {
+  std::string block;
+  for (int i = 0; i < 400'000; ++i) block += std::to_string(i) + "\n";
+  const std::string expected = "earlier\n" + block + "later\n";
+  writeFile("log.LOG", "earlier\n");
+  {
+    const FileSizeLimit limit(1'000'001);
+    LogFileAsyncStore store(Keeper());
+    store.Append(block);
+    ASSERT_TRUE(eventually([&] { return AppendHasFailed(); }));
+    store.Append("later\n");
+
+    limit.Set(2'000'002);
+    ASSERT_TRUE(eventually([] { return SizeOf("log.LOG") == 2'000'002; }));
+    limit.Set(10'000'000);
+    ASSERT_TRUE(eventually([&] { return SizeOf("log.LOG") >= expected.size(); }));
+  }
+  EXPECT_TRUE(readFile("log.LOG") == expected);
+}
+
+TEST(LogDirectWriter, PrintsAFailedWrite) {
+  const CapturedOutput errors(STDERR_FILENO);
+  LogDirectWriter(-1).Write("x");
+  EXPECT_THAT(errors.text(),
+              StartsWith("Catch IOException code:1009, message:write error. fd:-1, errno:9\n at "));
+}
+
+}  // namespace
+}  // namespace brelvok::common
