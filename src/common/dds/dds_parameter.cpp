@@ -1,6 +1,6 @@
 #include "brelvok/common/dds/dds_parameter.hpp"
 
-#include "common/dds/json_lookup.hpp"
+#include "common/json/lookup.hpp"
 
 namespace brelvok::common {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/dds/json_lookup.hpp"
+#include "common/json/lookup.hpp"
 
 namespace brelvok::common {
 namespace {

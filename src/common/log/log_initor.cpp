@@ -8,6 +8,7 @@
 #include "brelvok/common/log/log_store.hpp"
 #include "brelvok/common/os.hpp"
 #include "brelvok/common/string_tool.hpp"
+#include "common/json/lookup.hpp"
 #include "common/print.hpp"
 
 namespace brelvok::common {
@@ -25,11 +26,6 @@ struct Range {
 constexpr Range<int32_t> kFileNumberRange{2, 100};
 constexpr Range<int64_t> kFileSizeRange{4'194'303, 10'737'418'240};
 constexpr Range<int64_t> kWriteIntervalRange{2'000, 1'000'000};
-
-const Any* Find(const JsonMap& object, const std::string& key) {
-  const auto member = object.find(key);
-  return member != object.end() ? &member->second : nullptr;
-}
 
 std::string Trimmed(std::string text) { return Trim(text, kWhiteSpace); }
 
