@@ -7,12 +7,6 @@
 namespace mervick::bench {
 namespace {
 
-double median(std::vector<double> values) {
-  const auto middle = values.begin() + values.size() / 2;
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
 class BoundsReporter : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context&) override { return true; }
@@ -53,6 +47,12 @@ class BoundsReporter : public benchmark::BenchmarkReporter {
 };
 
 }  // namespace
+
+double median(std::vector<double> values) {
+  const auto middle = values.begin() + values.size() / 2;
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
 
 void expectRatioAtMost(benchmark::State& state, double bound, const Side& ours, const Side& peer) {
   ours();

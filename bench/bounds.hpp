@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace mervick::bench {
 
@@ -22,6 +23,8 @@ double secondsOf(Work&& work) {
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+double median(std::vector<double> values);
 
 // Bounds the median time of `ours` over that of `peer`. After a round to warm up, the two take
 // turns, once per iteration of `state`, so that a busy machine slows both alike.
