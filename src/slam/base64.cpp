@@ -53,8 +53,10 @@ std::string encodeBase64(std::string_view bytes) {
     const uint32_t group = byte(0) << 16 | byte(1) << 8 | byte(2);
     const uint32_t sextets[] = {group >> 18, group >> 12 & 63, group >> 6 & 63, group & 63};
     base64_from_binary<const uint32_t*, char> letter(+sextets);
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i, ++letter) *next++ = *letter;
+    *next++ = *letter;
+    *next++ = *++letter;
+    *next++ = *++letter;
+    *next++ = *++letter;
   }
   using Encoder = base64_from_binary<Sextets>;
   std::copy(Encoder(bytes.data()), Encoder(bytes.data() + bytes.size()), next);
