@@ -117,7 +117,9 @@ TEST(Soak, RandomCommandsNeitherHangNorOverlapNorLeak) {
 
   // The domain's lease and a sanitizer's own thread stay until the process ends.
   leasedDomain();
-  std::thread([] {}).join();
+  std::filesystem::path first;
+  std::thread([&] { first = std::filesystem::canonical("/proc/thread-self"); }).join();
+  ASSERT_TRUE(eventually([&] { return !std::filesystem::exists(first); }));  // Lags the join.
   const auto before = threadsAndDescriptors();
   soak(seed);
   EXPECT_TRUE(eventually([&] { return threadsAndDescriptors() == before; }))
