@@ -1,16 +1,15 @@
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "brelvok/common/dds/dds_listener.hpp"
 #include "brelvok/common/log/log.hpp"
+#include "support/captured_output.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
 
@@ -20,22 +19,9 @@ namespace mervick::test {
 // on to the real standard output afterwards.
 class DdsTest : public testing::Test {
  protected:
-  DdsTest() {
-    brelvok::common::LogInit("", /*stdoutDefault=*/true);
-    std::fflush(stdout);
-    const int file = open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(file, STDOUT_FILENO);
-    close(file);
-  }
+  DdsTest() { brelvok::common::LogInit("", /*stdoutDefault=*/true); }
 
-  ~DdsTest() override {
-    std::fflush(stdout);
-    dup2(realOutput_, STDOUT_FILENO);
-    close(realOutput_);
-    std::fputs(output().c_str(), stdout);
-  }
-
-  std::string output() const { return readFile(outputFile_); }
+  std::string output() const { return output_.text(); }
 
   size_t timesPrinted(const std::string& text) const {
     const std::string all = output();
@@ -51,8 +37,7 @@ class DdsTest : public testing::Test {
   const TempDir dir;
 
  private:
-  const std::string outputFile_ = dir / "output";
-  const int realOutput_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  const CapturedOutput output_{STDOUT_FILENO};
 };
 
 // Collects the messages that a channel delivers.
