@@ -22,6 +22,8 @@ class Domains {
 
   dds_entity_t join(dds_domainid_t id, const dds_qos_t* qos, const std::string& config) {
     const std::lock_guard lock(mutex_);
+    // If the last to leave was a participant of the host's, the old configuration still stands.
+    delete_if_unused(id);
     if (!config.empty()) {
       const dds_entity_t domain = dds_create_domain(id, config.c_str());
       const bool already_live = domain == DDS_RETCODE_PRECONDITION_NOT_MET;

@@ -246,6 +246,9 @@ TEST_F(ChannelFactoryTest, ReleaseSparesAParticipantOfTheHost) {
   const dds_entity_t hosts = dds_create_participant(domain, nullptr, nullptr);
   factory.Release();
   EXPECT_EQ(dds_delete(hosts), DDS_RETCODE_OK);
+
+  // With that one gone too, the next configuration is read.
+  EXPECT_THROW(factory.Init(domain, "no-such-interface"), DdsException);
 }
 
 TEST_F(ChannelFactoryTest, BadParameterFilesThrowAndCreateNothing) {
