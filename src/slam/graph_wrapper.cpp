@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "brelvok/robot/slam/error_codes.hpp"
@@ -281,7 +282,9 @@ bool GraphWrapper::poseNav(const std::string& in, std::string& out, Tasks& tasks
     const Value& target = request.object("targetPose");
     const int mode = request.integer("mode");
     const std::string pcdName = request.string("pcdName");
-    const double speed = request.has("speed") ? request.number("speed") : kDefaultPoseSpeed;
+    const auto speed =
+        static_cast<float>(request.has("speed") ? request.number("speed") : kDefaultPoseSpeed);
+    require(std::isfinite(speed), kUsual.badField);
 
     GraphManager planner;
     require(planner.randtopoNav(pose, target, mode, pcdName),
@@ -289,7 +292,7 @@ bool GraphWrapper::poseNav(const std::string& in, std::string& out, Tasks& tasks
     planRoute(planner, &GraphManager::poseNavPlanAndSlice, GraphManager::kTargetPoseNode, pose,
               pcdName, tasks);
     for (Task& slice : tasks.slices) {
-      for (EdgesData& edge : slice.edges) edge.speed = static_cast<float>(speed);
+      for (EdgesData& edge : slice.edges) edge.speed = speed;
     }
     return routeReply(tasks);
   });

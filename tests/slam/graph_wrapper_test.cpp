@@ -152,6 +152,7 @@ TEST_F(GraphWrapperTest, EachFailureHasItsReplyAndRecord) {
        ""},
       {"charging", {{"nodeId", "77"}}, refusal(202, noPath), noPath},
       {"pose", {{"speed", R"("1")"}}, refusal(200, badField), "Invalid fields in 'data' object."},
+      {"pose", {{"speed", "1e39"}}, refusal(200, badField), "Invalid fields in 'data' object."},
       {"pose", {{"targetPose", "{}"}}, refusal(205, noMap), "Failed to load randtopology map."},
       {"pose", {{"currentPose", "{}"}}, refusal(202, noPath), noPath},
       {"temporary",
