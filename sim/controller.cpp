@@ -53,7 +53,9 @@ bool driveTo(const sim::Pose& target, double speed) {
     sim::robot().update([&](sim::State& state) {
       stopped = state.stopRequested;
       if (stopped || state.paused) return;
+      const sim::Pose before = state.pose;
       arrived = advance(state.pose, target, speed * state.speedUp * kTick.count());
+      state.travelled += sim::distance(before, state.pose);
     });
     if (stopped || arrived) return arrived;
     std::this_thread::sleep_for(kTick);

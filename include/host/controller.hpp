@@ -20,6 +20,7 @@
 
 #include "graph/route.hpp"
 #include "host/elevation_map.hpp"
+#include "host/log_stream.hpp"
 
 namespace nav_msgs::msg::dds_ {
 class Odometry_;
@@ -61,7 +62,13 @@ class Controller {
       regulator.pid_reset();
     }
   }
-  ~Controller() { stop_timer(); }
+  ~Controller() {
+    try {
+      stop_timer();
+    } catch (...) {
+      LogStream(BVLogLevel::kError) << "Stop timer error.";
+    }
+  }
 
   // Reads parameterFile. Throws on failure.
   void init();
@@ -70,9 +77,13 @@ class Controller {
   int execute_task(Task slice, bool isLast, bool);
 
   // Asks the running slice, paused or not, to end; true promises that execute_task will return.
-  // It is repeated until that happens, and must not affect a slice that starts later.
+  // It is repeated until that happens, and must not affect a slice that starts later. An exception
+  // counts as false.
   bool stop_task();
 
+  // Halts the running slice. It may come before the slice is taken up, so once it has returned true
+  // it is repeated every 20 ms while execute_task runs, until a resume or a stop. One recover_task
+  // undoes them all. A pause must not undo a stop, nor affect a slice that starts later.
   bool pause_task();
   bool recover_task();
   void stop_timer();

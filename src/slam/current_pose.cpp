@@ -115,6 +115,15 @@ std::string OperateControl::nodeInfoToStr(const NodesData& node) {
   });
 }
 
+bool OperateControl::checkNode(const NodesData& node) {
+  for (const float value : {node.x, node.y, node.z, node.roll, node.pitch, node.yaw}) {
+    if (std::isfinite(value)) continue;
+    logError("The node's pose is not finite. name:", node.id);
+    return false;
+  }
+  return checkMapName(node.mapName);
+}
+
 bool OperateControl::checkMapName(const std::string& mapName) {
   // The address that is sent ends at the first NUL.
   const std::filesystem::path path(mapName.c_str());

@@ -12,6 +12,7 @@ namespace brelvok::robot::slam {
 namespace {
 
 constexpr std::chrono::milliseconds kPauseBeforeGoal{80};
+constexpr char kThrown[] = "Cycles nav error:";
 
 // The event's "curState".
 enum CycleState : int { kExecuting = 0, kEndedEarly = 1, kCompleted = 2 };
@@ -41,11 +42,11 @@ class Patrol {
     return curCycle_ >= cyclesNum_;
   }
 
-  std::string event(const std::string& info, int errorCode, CycleState state, int curNode) const {
+  std::string event(const TaskResult& goal, CycleState state) const {
     const int64_t goalsPerCycle = 2 * static_cast<int64_t>(nodeList_.size()) - 2;
     const int nodeTotal = saturated(cyclesNum_ * goalsPerCycle + 1);
-    return cycleNavResultFeedbackStr(info, errorCode, curCycle_, state, cyclesNum_, curNode,
-                                     direct_, nodeTotal,
+    return cycleNavResultFeedbackStr(goal.resultMessage, goal.resultCode, curCycle_, state,
+                                     cyclesNum_, goal.currentNode, direct_, nodeTotal,
                                      state == kCompleted ? nodeTotal : saturated(finishNodeNum_));
   }
 
@@ -68,17 +69,17 @@ std::string goalRequest(int version, int nodeId, const std::string& topoAddress)
   });
 }
 
-// No caller is there to catch what a collaborator throws on the cycle thread.
-template <typename Step>
-bool succeeds(Step step) {
-  try {
-    return step();
-  } catch (const std::exception& exception) {
-    logError("Cycles nav error:", exception.what());
-  } catch (...) {
-    logError("Cycles nav error:", "unknown exception");
-  }
-  return false;
+TaskResult interruptedBetweenGoals() {
+  return {error::kStoppedByCommand, "Task active interrupt", TaskState::kInterrupted};
+}
+
+// `ended` has no state before the first cycle.
+void waitForCycle(const std::shared_future<void>& ended) {
+  if (!ended.valid()) return;
+  const bool hasEnded = ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  logInfo(hasEnded ? "Cycles nav thread is already completed."
+                   : "Cycles nav thread is still running...");
+  ended.wait();
 }
 
 }  // namespace
@@ -93,11 +94,15 @@ void CommandFun::Init() {}
 
 int CommandFun::cyclesNavFun(const std::string& in, std::string& out, int) {
   // Ending the old cycle can take long. A stop or a pause in the meantime concerns the new one too.
-  const OperateControl::Moment requested = operateControl.now();
-  const uint64_t stopsBefore = stopCommands;
+  const OperateControl::Moment requested = operateControl.recordStop(Stop::kCommand);
+  operateControl.haltStoppedRun();
   std::lock_guard command(cycleCommandMutex);
-  setCycleNavThreadStop();
-  if (cycleThread.joinable()) cycleThread.join();
+  // A later command may have got here first. It has stopped this cycle, and its own must go on.
+  const bool isOvertaken = cycleStart > requested;
+  if (!isOvertaken) {
+    waitForCycle(cycleFuture);
+    if (cycleThread.joinable()) cycleThread.join();
+  }
 
   int version = 0, cyclesNum = 0;
   std::string topoAddress;
@@ -115,14 +120,17 @@ int CommandFun::cyclesNavFun(const std::string& in, std::string& out, int) {
     return replyFailure(out, error::kTooFewNodes, "The number of input nodes is less than 2.");
   }
 
-  std::lock_guard lock(cycleMutex);
-  cycleRunning = stopCommands == stopsBefore;
-  cycleStart = requested;
-  cyclePromise = {};
-  std::future<void> ended = cyclePromise.get_future();
-  cycleThread = std::thread(&CommandFun::cyclesNavExecute, this, std::ref(cyclePromise), version,
-                            cyclesNum, std::move(topoAddress), std::move(nodeList));
-  cycleFuture = std::move(ended);
+  if (isOvertaken) {
+    publishCycleEvent(Patrol(nodeList, cyclesNum).event(interruptedBetweenGoals(), kEndedEarly));
+  } else {
+    std::lock_guard lock(cycleMutex);
+    cycleStart = requested;
+    cyclePromise = {};
+    std::future<void> ended = cyclePromise.get_future();
+    cycleThread = std::thread(&CommandFun::cyclesNavExecute, this, std::ref(cyclePromise), version,
+                              cyclesNum, std::move(topoAddress), std::move(nodeList));
+    cycleFuture = std::move(ended);
+  }
   return replySuccess(out, "Cycles nav success!");
 }
 
@@ -143,31 +151,19 @@ int CommandFun::getHistoryCyclesNavStatusFun(const std::string&, std::string& ou
 }
 
 bool CommandFun::setCycleNavThreadStop() {
+  // Taken before the stop, which does not end a cycle that starts after it.
   std::unique_lock lock(cycleMutex);
-  cycleRunning = false;
-  cycleStopped.notify_all();
   const std::shared_future<void> ended = cycleFuture;
   lock.unlock();
 
-  operateControl.setThreadActiveStop();
-  if (!ended.valid()) return true;
-  const bool hasEnded = ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  logInfo(hasEnded ? "Cycles nav thread is already completed."
-                   : "Cycles nav thread is still running...");
-  ended.wait();
+  stopMotion();
+  waitForCycle(ended);
   return true;
 }
 
-void CommandFun::cancelCycle() {
-  std::lock_guard lock(cycleMutex);
-  ++stopCommands;
-  cycleRunning = false;
-  cycleStopped.notify_all();
-}
-
 bool CommandFun::stopMotion() {
-  cancelCycle();
-  return operateControl.setThreadActiveStop();
+  operateControl.recordStop(Stop::kCommand);
+  return operateControl.haltStoppedRun();
 }
 
 void CommandFun::cyclesNavExecute(std::promise<void>& promise, int version, int cyclesNum,
@@ -183,25 +179,28 @@ void CommandFun::cyclesNavExecute(std::promise<void>& promise, int version, int 
     } else {
       goal.resultMessage = "Executing.";
     }
-    publishCycleEvent(patrol.event(goal.resultMessage, goal.resultCode, state, goal.currentNode));
+    if (state != kExecuting) {
+      if (const auto takeover = operateControl.endCycle(cycleStart)) {
+        goal = *takeover;
+        state = kEndedEarly;
+      }
+    }
+    publishCycleEvent(patrol.event(goal, state));
   }
   promise.set_value();
 }
 
 TaskResult CommandFun::driveToGoal(const std::string& request) {
-  const TaskResult interrupted{error::kStoppedByCommand, "Task active interrupt",
-                               TaskState::kInterrupted};
-  {
-    std::unique_lock lock(cycleMutex);
-    if (cycleStopped.wait_for(lock, kPauseBeforeGoal, [this] { return !cycleRunning; })) {
-      return interrupted;
+  while (operateControl.cycleRunning(cycleStart, kPauseBeforeGoal)) {
+    const OperateControl::Moment planned = operateControl.now();
+    Tasks plan;
+    if (const auto failure = planGoal(request, plan)) {
+      if (operateControl.cycleRunning(cycleStart)) return *failure;
+    } else if (const auto outcome = operateControl.runGoal(std::move(plan), planned, cycleStart)) {
+      return *outcome;
     }
   }
-  Tasks plan;
-  if (const auto failure = planGoal(request, plan)) return cycleRunning ? *failure : interrupted;
-  operateControl.checkThreadStatus(cycleStart, cycleRunning);
-  return operateControl.setThreadRunJoin(std::move(plan), cycleStart, cycleRunning)
-      .value_or(interrupted);
+  return interruptedBetweenGoals();
 }
 
 std::optional<TaskResult> CommandFun::planGoal(const std::string& request, Tasks& plan) {
@@ -210,10 +209,10 @@ std::optional<TaskResult> CommandFun::planGoal(const std::string& request, Tasks
   };
 
   std::string withPose, reply;
-  if (!succeeds([&] { return operateControl.addCurrentPoseByPl(request, withPose); })) {
+  if (!succeeds(kThrown, [&] { return operateControl.addCurrentPoseByPl(request, withPose); })) {
     return failure(error::kNoPose, kNoPoseText);
   }
-  const bool isPlanned = succeeds([&] {
+  const bool isPlanned = succeeds(kThrown, [&] {
     const int status = forward("graph", withPose, reply, [&] {
       return operateControl.graphWrapper.topoNav(withPose, reply, plan);
     });
@@ -228,7 +227,7 @@ void CommandFun::publishCycleEvent(const std::string& event) {
     std::lock_guard lock(cycleMutex);
     cycleFeedback = event;
   }
-  operateControl.basicData.pubSlamKeyInfoMsg(event);
+  operateControl.publish(event);
 }
 
 }  // namespace brelvok::robot::slam

@@ -1,4 +1,4 @@
-// The operator's takeover: touching the wireless controller stops the running route.
+// The operator's takeover: touching the wireless controller stops the route and the patrol.
 #include <algorithm>
 #include <cmath>
 
@@ -44,7 +44,7 @@ void OperateControl::checkJoystick() {
     gamepad.Update(joystickSample);
     if (!isTouched(gamepad)) return;
   }
-  if (!isRunInProgress()) return;
+  if (!canBeTakenOver()) return;
   setThreadPassiveStop();
   logLine(BVLogLevel::kWarning, "Joystick operation intervention, stop navigation.");
 }

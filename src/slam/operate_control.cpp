@@ -13,6 +13,7 @@ namespace {
 constexpr char kJoystickTopic[] = "rt/wirelesscontroller";
 constexpr int kJoystickQueueLength = 1;
 constexpr uint32_t kMicrosPerMilli = 1000;
+constexpr uint32_t kPauseRepeatMicros = 20 * kMicrosPerMilli;
 constexpr int64_t kNoTimeLimit = 0;
 
 }  // namespace
@@ -40,6 +41,7 @@ void OperateControl::Init() {
                                   kJoystickQueueLength);
   joystickThread = common::CreateRecurrentThread(joystickPeriodMs * kMicrosPerMilli,
                                                  [this] { checkJoystick(); });
+  pauseThread = common::CreateRecurrentThread(kPauseRepeatMicros, [this] { repeatPause(); });
   initController();
   logInfo("Init success.");
 }
@@ -50,9 +52,9 @@ void OperateControl::endThreads() {
     setThreadActiveStop();
     taskThread.join();
   }
-  if (joystickThread) {
-    joystickThread->Wait(kNoTimeLimit);
-    joystickThread.reset();
+  for (auto* thread : {&joystickThread, &pauseThread}) {
+    if (*thread) (*thread)->Wait(kNoTimeLimit);
+    thread->reset();
   }
 }
 

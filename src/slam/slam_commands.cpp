@@ -69,7 +69,7 @@ int CommandFun::getRelocationStatusFun(const std::string&, std::string& out, int
 
 int CommandFun::stopNodeFun(const std::string&, std::string& out, int) {
   // First, or the cycle would end for want of a pose instead of as stopped.
-  cancelCycle();
+  operateControl.recordStop(Stop::kCommand);
   operateControl.plMapping->setThreadStop();
   operateControl.plRelocation->setThreadStop();
   return replyForController(stopMotion(), out, "Stop slam success.", kStopRefusedText);
@@ -86,7 +86,7 @@ int CommandFun::chargeInitFun(const std::string&, std::string& out, int) {
     return replyFailure(out, error::kSlam, kNotCharging);
   }
   const auto& nodes = kept.task.nodes;
-  if (nodes.size() <= kStation || !OperateControl::checkMapName(nodes[kStation].mapName)) {
+  if (nodes.size() <= kStation || !OperateControl::checkNode(nodes[kStation])) {
     logInfo(kReloadFailed);
     return replyFailure(out, error::kSlam, kReloadFailed);
   }

@@ -66,7 +66,46 @@ bool beginSliceEnd(const Task& slice) {
 
 }  // namespace
 
+// One call by the host. It obeys every stop that comes after it began, even if a new run has
+// started since, and the operator can take it over even after the route's last slice.
+class OperateControl::Operation {
+ public:
+  explicit Operation(OperateControl& executor) : executor_(executor) {
+    std::lock_guard lock(executor_.stateMutex);
+    began_ = executor_.timeline.next();
+    wasRunning_ = executor_.running();
+    if (wasRunning_) executor_.underWay.insert(began_);
+  }
+  ~Operation() {
+    std::lock_guard lock(executor_.stateMutex);
+    executor_.underWay.erase(began_);
+  }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+
+  // Its run was not stopped, neither before it began nor since.
+  bool running() const {
+    std::lock_guard lock(executor_.stateMutex);
+    return wasRunning_ && !isStopped();
+  }
+
+  // Waits while a pause holds the run. False when a stop came after it began.
+  bool waitOutPause() const {
+    std::unique_lock lock(executor_.stateMutex);
+    executor_.stoppedOrResumed.wait(lock, [this] { return isStopped() || !executor_.paused(); });
+    return !isStopped();
+  }
+
+ private:
+  bool isStopped() const { return executor_.timeline.stopSince(began_, Stop::kNewRun).has_value(); }
+
+  OperateControl& executor_;
+  Moment began_;
+  bool wasRunning_;
+};
+
 bool OperateControl::sliceStartOperate(const Task& slice) {
+  const Operation operation(*this);
   logInfo("Start operate. Mode:", slice.mode);
   const SliceKind* kind = findKind(slice);
   if (kind == nullptr) return rejectMode();
@@ -74,27 +113,32 @@ bool OperateControl::sliceStartOperate(const Task& slice) {
     return hasNode(slice, kSecondNode) && changeMap(slice.nodes[kSecondNode]);
   }
   if (!kind->doorNode) return true;
-  return hasNode(slice, *kind->doorNode) && operateDoor(slice.nodes[*kind->doorNode], kOpen);
+  return hasNode(slice, *kind->doorNode) &&
+         operateDoor(operation, slice.nodes[*kind->doorNode], kOpen);
 }
 
 bool OperateControl::sliceEndOperate(const Task& slice) {
-  return beginSliceEnd(slice) && prepareQ8() && endSlice(slice);
+  return endSlice(slice, &OperateControl::prepareQ8);
 }
 
 bool OperateControl::sliceEndOperateQ8X(const Task& slice) {
-  return beginSliceEnd(slice) && prepareQ8X() && endSlice(slice);
+  return endSlice(slice, &OperateControl::prepareQ8X);
 }
 
-bool OperateControl::endSlice(const Task& slice) {
+bool OperateControl::endSlice(const Task& slice, bool (OperateControl::*prepare)()) {
+  const Operation operation(*this);
+  if (!beginSliceEnd(slice) || !(this->*prepare)()) return false;
   const SliceKind* kind = findKind(slice);
   if (kind == nullptr) return rejectMode();
   const NodesData* door = kind->doorNode ? &slice.nodes[*kind->doorNode] : nullptr;
-  if (kind->action == Action::kCharge) return endChargingSlice(slice, door);
-  return door == nullptr || operateDoor(*door, kClose);
+  if (kind->action == Action::kCharge) return endChargingSlice(operation, slice, door);
+  return door == nullptr || operateDoor(operation, *door, kClose);
 }
 
-bool OperateControl::endChargingSlice(const Task& slice, const NodesData* door) {
-  if (!running || !chargeOperate(slice)) return false;
+bool OperateControl::endChargingSlice(const Operation& operation, const Task& slice,
+                                      const NodesData* door) {
+  // After a stop during the docking, a new route may already depend on SLAM.
+  if (!operation.running() || !charge(operation, slice) || !operation.running()) return false;
 
   const auto keepSlice = [&] {
     std::lock_guard lock(stateMutex);
@@ -107,7 +151,7 @@ bool OperateControl::endChargingSlice(const Task& slice, const NodesData* door) 
   }
   if (door == nullptr) return true;
 
-  if (!operateDoor(*door, kClose)) return false;
+  if (!operateDoor(operation, *door, kClose)) return false;
   if (keepSlice()) return true;
   logError("Save charge type failed.", stopResponse);
   return fail(error::kDoorClose, "Save charge type failed.");
@@ -118,27 +162,31 @@ LastTaskDataInfo OperateControl::keptChargingSlice() const {
   return lastTaskDataInfo;
 }
 
-bool OperateControl::chargeOperate(const Task& slice) {
+bool OperateControl::chargeOperate(const Task& slice) { return charge(Operation(*this), slice); }
+
+bool OperateControl::charge(const Operation& operation, const Task& slice) {
   if (!hasNode(slice, kSecondNode)) return false;
   const int32_t chargeType = slice.nodes[kSecondNode].chargeType;
   logInfo("charge type:", chargeType);
   switch (chargeType) {
     case kStandDown:
     case kOtherStandDown:
-      if (std::string response; sportControl->standDownControl("", response) != 0) {
+      if (std::string response;
+          !operation.waitOutPause() || sportControl->standDownControl("", response) != 0) {
         return logAndFail(error::kCharging, "Stand down failed, charge failed.");
       }
       logInfo("Stand down, charge success.");
       return true;
     case kCylinder:
-      return dockAtCylinder();
+      return dockAtCylinder(operation);
     default:
       return logAndFail(error::kCharging, "Charge type error.");
   }
 }
 
-bool OperateControl::dockAtCylinder() {
-  for (int32_t attempt = 0; attempt < maxChargeTimes && running; ++attempt) {
+bool OperateControl::dockAtCylinder(const Operation& operation) {
+  for (int32_t attempt = 0; attempt < maxChargeTimes; ++attempt) {
+    if (!operation.waitOutPause() || !operation.running()) break;
     logInfo("Start trying to charge. Times = ", attempt);
     if (cylinderRecharge->start()) {
       cylinderRecharge->stopThread();
@@ -153,7 +201,7 @@ bool OperateControl::dockAtCylinder() {
 
 bool OperateControl::changeMap(const NodesData& node) {
   constexpr char kFailure[] = "Liosam stop or reload map failed.";
-  if (!checkMapName(node.mapName)) return fail(error::kSlam, kFailure);
+  if (!checkNode(node)) return fail(error::kSlam, kFailure);
 
   const std::string request = nodeInfoToStr(node);
   logInfo("To liosam request: ", request);
@@ -166,9 +214,9 @@ bool OperateControl::changeMap(const NodesData& node) {
   return changed || fail(error::kSlam, kFailure);
 }
 
-bool OperateControl::operateDoor(const NodesData& node, bool open) {
+bool OperateControl::operateDoor(const Operation& operation, const NodesData& node, bool open) {
   const std::string request = open ? "Request to open the door" : "Request to close the door";
-  if (!switchControl("door", request + ".", node.typeId, open)) {
+  if (!requestSwitch(operation, "door", request + ".", node.typeId, open)) {
     return logAndFail(open ? error::kDoorOpen : error::kDoorClose, request + " failed.");
   }
   logInfo(request, " success.");
@@ -177,6 +225,11 @@ bool OperateControl::operateDoor(const NodesData& node, bool open) {
 
 bool OperateControl::switchControl(const std::string& type, const std::string& text, int typeId,
                                    bool state) {
+  return requestSwitch(Operation(*this), type, text, typeId, state);
+}
+
+bool OperateControl::requestSwitch(const Operation& operation, const std::string& type,
+                                   const std::string& text, int typeId, bool state) {
   setDoorFeedback("user", -99, false);  // No earlier feedback may match.
   basicData.controlRequestSend(type, text, typeId, state);
 
@@ -184,8 +237,8 @@ bool OperateControl::switchControl(const std::string& type, const std::string& t
     std::lock_guard lock(stateMutex);
     return doorType == type && doorTypeId == typeId && doorState == state;
   };
-  for (int64_t poll = 0; running && poll < globalInfo.doorWaitSeconds * kSwitchPollsPerSecond;
-       ++poll) {
+  for (int64_t poll = 0;
+       operation.running() && poll < globalInfo.doorWaitSeconds * kSwitchPollsPerSecond; ++poll) {
     if (isConfirmed()) return true;
     std::this_thread::sleep_for(kSwitchPollPeriod);
   }

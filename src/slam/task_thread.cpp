@@ -1,4 +1,5 @@
 // Starting, running, pausing and stopping routes.
+#include <atomic>
 #include <chrono>
 #include <iostream>
 
@@ -11,12 +12,11 @@ namespace {
 
 constexpr std::chrono::milliseconds kStopRepeatPeriod{20};
 
-TaskResult stoppedByCommand() {
+TaskResult resultOf(Stop kind) {
+  if (kind == Stop::kTakeover) {
+    return {error::kStoppedByJoystick, "Task interrupted.", TaskState::kInterrupted};
+  }
   return {error::kStoppedByCommand, "Task active interruption.", TaskState::kInterrupted};
-}
-
-TaskResult stoppedByJoystick() {
-  return {error::kStoppedByJoystick, "Task interrupted.", TaskState::kInterrupted};
 }
 
 void logSlice(const char* prefix, const Task& slice) {
@@ -34,6 +34,10 @@ int32_t lastNode(const Task& slice) {
   return slice.nodes.empty() ? TaskResult::kNoNode : slice.nodes.back().id;
 }
 
+int32_t goalOf(const Tasks& plan) {
+  return plan.slices.empty() ? TaskResult::kNoNode : lastNode(plan.slices.back());
+}
+
 }  // namespace
 
 // One run of a route. Whoever waits for it keeps it, so a later run cannot change what they see.
@@ -45,17 +49,21 @@ struct OperateControl::Run {
 
   std::promise<void> taskPromise;
   const std::shared_future<void> taskFuture = taskPromise.get_future();
+  Moment requested = 0;
+  Moment started = 0;
   std::atomic<bool> isInController{false};
-  std::optional<TaskResult> stop;  // Guarded by stateMutex.
-  TaskResult outcome;              // To be read once the run has ended.
+  TaskResult outcome;  // To be read once the run has ended.
 };
 
 struct OperateControl::Start {
-  bool isCancelled() const { return wanted != nullptr && !*wanted; }
+  bool isAllowed(const Timeline& timeline) const {
+    if (!cycleStart) return !timeline.stopSince(requested, Stop::kRoutes);
+    return !timeline.stopSince(*cycleStart, Stop::kCommand) && !timeline.pausedSince(*cycleStart) &&
+           !timeline.resumedSince(requested);
+  }
 
-  Moment obeyStopsAfter;
-  Moment obeyPausesAfter;
-  const std::atomic<bool>* wanted = nullptr;
+  Moment requested;                  // Before its planning.
+  std::optional<Moment> cycleStart;  // For a patrol's goal.
 };
 
 bool OperateControl::checkSlicesData(const Tasks& plan) {
@@ -78,7 +86,7 @@ bool OperateControl::checkSlicesData(const Tasks& plan) {
 
 OperateControl::Moment OperateControl::now() const {
   std::lock_guard lock(stateMutex);
-  return clock;
+  return timeline.now();
 }
 
 TaskResult OperateControl::result() const {
@@ -86,55 +94,96 @@ TaskResult OperateControl::result() const {
   return lastResult;
 }
 
-bool OperateControl::isRunInProgress() const {
+bool OperateControl::running() const {
+  return currentRun && !timeline.stopSince(currentRun->started, Stop::kNewRun);
+}
+
+bool OperateControl::paused() const {
+  return running() && timeline.pausedSince(currentRun->requested);
+}
+
+// A run that has not ended is stopped again and again, since the controller may have refused.
+bool OperateControl::canBeTakenOver() const {
   std::lock_guard lock(stateMutex);
-  return currentRun && !currentRun->hasEnded();
+  return (currentRun && !currentRun->hasEnded()) ||
+         (!underWay.empty() && !timeline.stopSince(*underWay.rbegin(), Stop::kTakeover));
 }
 
 void OperateControl::setThreadRun(Tasks plan, std::optional<Moment> requested) {
-  const Moment moment = requested ? *requested : now();
-  start(std::move(plan), {moment, moment});
+  startRoute(std::move(plan), requested ? *requested : now());
 }
 
 TaskResult OperateControl::setThreadRunJoin(Tasks plan) {
-  return *setThreadRunJoin(std::move(plan), now(), std::atomic<bool>(true));
-}
-
-std::optional<TaskResult> OperateControl::setThreadRunJoin(Tasks plan, Moment cycleStart,
-                                                           const std::atomic<bool>& wanted) {
-  const auto run = start(std::move(plan), {now(), cycleStart, &wanted});
-  if (!run) return std::nullopt;
+  const auto run = startRoute(std::move(plan), now());
   run->taskFuture.wait();
   return run->outcome;
 }
 
-// Null when the start was cancelled.
-std::shared_ptr<OperateControl::Run> OperateControl::start(Tasks plan, const Start& conditions) {
-  std::lock_guard starting(startMutex);
-  std::shared_ptr<Run> previous;
+std::shared_ptr<OperateControl::Run> OperateControl::startRoute(Tasks plan, Moment requested) {
+  const int32_t goal = goalOf(plan);
+  if (auto run = start(std::move(plan), {requested, std::nullopt})) return run;
+
+  auto stopped = std::make_shared<Run>();
   {
     std::lock_guard lock(stateMutex);
-    if (conditions.isCancelled()) return nullptr;
-    previous = interrupt(stoppedByCommand());
+    stopped->outcome = resultOf(*timeline.stopSince(requested, Stop::kRoutes));
+  }
+  publishOutcome(stopped->outcome, goal);
+  stopped->taskPromise.set_value();
+  return stopped;
+}
+
+bool OperateControl::cycleRunning(Moment cycleStart, std::chrono::milliseconds delay) {
+  std::unique_lock lock(stateMutex);
+  return !stoppedOrResumed.wait_for(
+      lock, delay, [&] { return timeline.stopSince(cycleStart, Stop::kCommand).has_value(); });
+}
+
+std::optional<TaskResult> OperateControl::runGoal(Tasks plan, Moment planned, Moment cycleStart) {
+  if (const auto run = start(std::move(plan), {planned, cycleStart})) {
+    run->taskFuture.wait();
+    return run->outcome;
+  }
+  std::unique_lock lock(stateMutex);
+  stoppedOrResumed.wait(lock, [&] {
+    return !timeline.pausedSince(cycleStart) || timeline.stopSince(cycleStart, Stop::kCommand);
+  });
+  return std::nullopt;
+}
+
+std::optional<TaskResult> OperateControl::endCycle(Moment cycleStart) {
+  std::lock_guard lock(stateMutex);
+  underWay.erase(cycleStart);
+  if (!timeline.stopSince(cycleStart, Stop::kTakeover)) return std::nullopt;
+  return resultOf(Stop::kTakeover);
+}
+
+// Null when the start is not allowed, or no longer once the old run has ended.
+std::shared_ptr<OperateControl::Run> OperateControl::start(Tasks plan, const Start& request) {
+  std::lock_guard starting(startMutex);
+  {
+    std::lock_guard lock(stateMutex);
+    if (!request.isAllowed(timeline)) return nullptr;
+    interrupt(Stop::kNewRun);
   }
   // Even after a refusal the new run must not start beside the old one.
-  if (previous) haltController(*previous);
+  haltStoppedRun();
   if (taskThread.joinable()) taskThread.join();
 
   std::lock_guard noControllerCalls(controllerMutex);
   std::lock_guard lock(stateMutex);
-  if (conditions.isCancelled()) return nullptr;
+  if (!request.isAllowed(timeline)) return nullptr;
 
   // The thread can see nothing before the locks are released; if it cannot be made, no run exists.
   const auto run = std::make_shared<Run>();
   taskThread = std::thread(&OperateControl::threadLoopFun, this, std::ref(run->taskPromise),
                            std::move(plan));
   currentRun = run;
-  if (stoppedAt > conditions.obeyStopsAfter) run->stop = stopReason;
-  running = !run->stop;
-  paused = pausedAt > conditions.obeyPausesAfter;
-  lastResult = run->stop.value_or(TaskResult());
+  run->requested = request.requested;
+  run->started = timeline.stop(Stop::kNewRun);  // For what began while the old run was ending.
+  lastResult = {};
   lastTaskDataInfo = {};
+  if (request.cycleStart) underWay.insert(*request.cycleStart);
   return run;
 }
 
@@ -153,14 +202,14 @@ void OperateControl::threadLoopFun(std::promise<void>& promise, Tasks plan) {
     logInfo("Control end.");
 
     std::lock_guard progress(stateMutex);
-    if (run.stop || taskFailed) break;
+    if (!running() || taskFailed) break;
     lastResult = {error::kNone, "", TaskState::kRunning, lastNode(slice)};
   }
 
-  const int32_t goal = plan.slices.empty() ? TaskResult::kNoNode : lastNode(plan.slices.back());
+  const int32_t goal = goalOf(plan);
   lock.lock();
-  if (run.stop) {
-    run.outcome = *run.stop;
+  if (const auto stop = timeline.stopSince(run.started, Stop::kNewRun)) {
+    run.outcome = resultOf(*stop);
   } else if (taskFailed) {
     run.outcome = lastResult = {error::kController, "Controller abnormality.", TaskState::kFailed};
   } else {
@@ -168,68 +217,71 @@ void OperateControl::threadLoopFun(std::promise<void>& promise, Tasks plan) {
   }
   lock.unlock();
 
-  const TaskResult& outcome = run.outcome;
-  basicData.pubSlamKeyInfoMsg(taskResultFeedbackStr(outcome.resultMessage, outcome.resultCode, goal,
-                                                    outcome.taskState == TaskState::kCompleted));
+  publishOutcome(run.outcome, goal);
   promise.set_value();
 }
 
 // False when the slice failed or was skipped.
 bool OperateControl::executeSlice(Run& run, const Task& slice, bool isLast) {
-  if (!running) return false;
+  if (!mayMove()) return false;
   logInfo("Use normal control");
   // Logging takes time, and an idle controller does not remember a pause or a stop.
-  checkThreadStatus();
+  if (!mayMove() || !controller) return false;
   run.isInController = true;
-  bool isDone = false;
-  try {
-    if (running && controller) {
-      const int executeResult = controller->execute_task(slice, isLast, false);
-      isDone = executeResult == 0;
-      if (!isDone) logInfo("execute task result:", executeResult);
-    }
-  } catch (const std::exception& exception) {
-    logError("execute task error:", exception.what());
-  } catch (...) {
-    logError("execute task error:", "unknown exception");
-  }
+  const bool isDone = succeeds("execute task error:", [&] {
+    const int executeResult = controller->execute_task(slice, isLast, false);
+    if (executeResult != 0) logInfo("execute task result:", executeResult);
+    return executeResult == 0;
+  });
   run.isInController = false;
   return isDone;
 }
 
-bool OperateControl::setThreadActiveStop() { return stop(stoppedByCommand()); }
-
-bool OperateControl::setThreadPassiveStop() { return stop(stoppedByJoystick()); }
-
-bool OperateControl::stop(const TaskResult& reason) {
-  std::shared_ptr<Run> run;
-  {
-    std::lock_guard lock(stateMutex);
-    stoppedAt = ++clock;
-    stopReason = reason;
-    run = interrupt(reason);
-  }
-  return !run || haltController(*run);
+void OperateControl::publishOutcome(const TaskResult& outcome, int32_t goal) {
+  publish(taskResultFeedbackStr(outcome.resultMessage, outcome.resultCode, goal,
+                                outcome.taskState == TaskState::kCompleted));
 }
 
-// Gives the run that is still in progress, if there is one.
-std::shared_ptr<OperateControl::Run> OperateControl::interrupt(const TaskResult& reason) {
-  lastResult = reason;
-  // Also without a run: a slice operation that the host runs after the last slice must end too.
-  running = false;
-  paused = false;
-  pauseEnded.notify_all();
-  if (!currentRun || currentRun->hasEnded()) return nullptr;
-  currentRun->stop = reason;
-  return currentRun;
+void OperateControl::publish(const std::string& event) {
+  succeeds("publish event error:", [&] {
+    basicData.pubSlamKeyInfoMsg(event);
+    return true;
+  });
 }
 
-bool OperateControl::haltController(const Run& run) {
+bool OperateControl::setThreadActiveStop() {
+  recordStop(Stop::kRoutes);
+  return haltStoppedRun();
+}
+
+bool OperateControl::setThreadPassiveStop() {
+  recordStop(Stop::kTakeover);
+  return haltStoppedRun();
+}
+
+OperateControl::Moment OperateControl::recordStop(Stop kind) {
+  std::lock_guard lock(stateMutex);
+  return interrupt(kind);
+}
+
+OperateControl::Moment OperateControl::interrupt(Stop kind) {
+  lastResult = resultOf(kind);
+  stoppedOrResumed.notify_all();
+  return timeline.stop(kind);
+}
+
+bool OperateControl::haltStoppedRun() {
+  std::unique_lock lock(stateMutex);
+  // A run that is not stopped began after the stop, and so after the stopped one had ended.
+  const std::shared_ptr<Run> run = running() ? nullptr : currentRun;
+  lock.unlock();
+  if (!run || run->hasEnded()) return true;
+
   const auto askToStop = [&] {
     std::shared_lock calling(controllerMutex);
-    return run.hasEnded() || !controller || controller->stop_task();
+    return run->hasEnded() || !controller ||
+           succeeds("stop task error:", [this] { return controller->stop_task(); });
   };
-
   logInfo("Thread is still running...");
   if (!askToStop()) {
     logInfo("Stop controller failed.");
@@ -237,47 +289,64 @@ bool OperateControl::haltController(const Run& run) {
   }
   // A stop_task that overtakes the task thread on its way into execute_task finds no slice to end,
   // and the robot would then drive the whole slice.
-  while (!run.endsWithin(kStopRepeatPeriod)) {
-    if (run.isInController) askToStop();
+  while (!run->endsWithin(kStopRepeatPeriod)) {
+    if (run->isInController) askToStop();
   }
   return true;
 }
 
 void OperateControl::setThreadPause() {
   std::lock_guard lock(stateMutex);
-  paused = true;
-  pausedAt = ++clock;
+  timeline.pause();
 }
 
 void OperateControl::setThreadRestore() {
   std::lock_guard lock(stateMutex);
-  paused = false;
-  pausedAt = 0;
-  pauseEnded.notify_all();
+  timeline.resume();
+  stoppedOrResumed.notify_all();
 }
 
 bool OperateControl::pauseNavigation() {
-  setThreadPause();
   std::shared_lock calling(controllerMutex);
-  return controller && controller->pause_task();
+  std::lock_guard inOrder(pauseMutex);
+  std::unique_lock lock(stateMutex);
+  const Moment moment = timeline.pause();
+  lock.unlock();
+
+  if (!controller || !controller->pause_task()) return false;
+  acceptedPause = moment;
+  return true;
+}
+
+// A pause_task can overtake the task thread as a stop_task can. Nothing tells when the controller
+// has taken up the slice, so it is repeated for as long as the pause holds.
+void OperateControl::repeatPause() {
+  std::shared_lock calling(controllerMutex);
+  std::lock_guard inOrder(pauseMutex);
+  {
+    std::lock_guard lock(stateMutex);
+    if (!currentRun || !currentRun->isInController || timeline.resumedSince(acceptedPause) ||
+        timeline.stopSince(acceptedPause, Stop::kNewRun)) {
+      return;
+    }
+  }
+  succeeds("pause task error:", [this] { return controller->pause_task(); });
 }
 
 bool OperateControl::resumeNavigation() {
   std::shared_lock calling(controllerMutex);
+  std::lock_guard inOrder(pauseMutex);
   const bool accepted = controller && controller->recover_task();
   setThreadRestore();
   return accepted;
 }
 
-void OperateControl::checkThreadStatus() {
-  std::unique_lock lock(stateMutex);
-  pauseEnded.wait(lock, [this] { return !paused || !running; });
-}
+void OperateControl::checkThreadStatus() { mayMove(); }
 
-// Not `paused`, which a route that runs between two goals clears.
-void OperateControl::checkThreadStatus(Moment cycleStart, const std::atomic<bool>& wanted) {
+bool OperateControl::mayMove() {
   std::unique_lock lock(stateMutex);
-  pauseEnded.wait(lock, [&] { return pausedAt <= cycleStart || !wanted; });
+  stoppedOrResumed.wait(lock, [this] { return !paused(); });
+  return running();
 }
 
 }  // namespace brelvok::robot::slam

@@ -220,6 +220,72 @@ TEST_F(Cycle, APauseJustBeforeAGoalStartsIsNotClearedByIt) {
   EXPECT_THAT(awaitEvents("cycle_result", 3).back(), HasSubstr("Execution completed."));
 }
 
+TEST_F(Cycle, AGoalThatWaitedOutAPauseIsPlannedAgain) {
+  for (const bool resumesDuringPlanning : {false, true}) {
+    SCOPED_TRACE(resumesDuringPlanning);
+    Gate planning("planAndSlice", "3 ");
+    startCycle();
+    ASSERT_TRUE(planning.isReached());
+    call("pauseNavFun");
+    if (!resumesDuringPlanning) planning.open();
+    call("nodeNavFun", toNode(1));
+    EXPECT_EQ(awaitEvents("task_result", 2).back(), taskResult(0, "", 1));
+
+    robot().startRecording();
+    call("restoreNavFun");
+    planning.open();
+    EXPECT_THAT(awaitEvents("cycle_result", 2).back(), HasSubstr("Execution completed."));
+    const Strings lines = logLines();
+    const auto driven = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("To planner request: task") != line.npos;
+    });
+    ASSERT_NE(driven, lines.end());
+    EXPECT_THAT(*driven, HasSubstr("nodes size (4)"));  // From where it stands, over 1, 2 and 3.
+  }
+}
+
+TEST_F(Cycle, AStoppedCycleThatStillWaitsLeavesWhatCameAfterItAlone) {
+  for (const auto& [handler, in] :
+       {std::pair{"nodeNavFun", toNode(2)}, {"cyclesNavFun", patrol("[2,1]", 1)}}) {
+    SCOPED_TRACE(handler);
+    commands->setCycleNavThreadStop();
+    startLongRoute();
+    std::future<Reply> stopped, next;
+    Gate waiting("log", "Thread is still running...");
+    stopped = callAsync("cyclesNavFun", patrol("[2,3]", 1));
+    ASSERT_TRUE(waiting.isReached());
+    unscript("log");
+    call("stopControlFun");
+    robot().startRecording();
+    next = callAsync(handler, in);
+    ASSERT_TRUE(awaitCalls("execute_task", 1));
+    waiting.open();
+    EXPECT_THAT(awaitEvents("cycle_result", 1), ElementsAre(endedAtOnce(15, kBetweenGoals)));
+    EXPECT_THAT(argumentsOf("stop_task"), IsEmpty());
+  }
+}
+
+TEST_F(Cycle, AFailedPublishEndsNothing) {
+  throwFrom("pubSlamKeyInfoMsg");
+  startCycle();
+  EXPECT_THAT(awaitEvents("cycle_result", 3).back(), HasSubstr("Execution completed."));
+  EXPECT_THAT(events("task_result"), testing::SizeIs(3));
+  EXPECT_THAT(logLines(), Contains("2 publish event error:scripted"));
+}
+
+TEST_F(Cycle, AGoalWaitsForARouteWhoseStopThrows) {
+  startPausedCycle();
+  Gate otherRoute("execute_task", "Normal 9");
+  throwFrom("stop_task");
+  executor.setThreadRun({{slice("Normal", {8, 9})}});
+  EXPECT_TRUE(otherRoute.isReached());
+  call("restoreNavFun");
+  EXPECT_TRUE(awaitLog("0 Stop controller failed."));
+  EXPECT_THAT(logLines(), Contains("2 stop task error:scripted"));
+  otherRoute.open();
+  EXPECT_THAT(awaitEvents("cycle_result", 3).back(), HasSubstr("Execution completed."));
+}
+
 TEST_F(Cycle, DestructionInTheMiddleEndsIt) {
   crawl();
   startCycle();

@@ -52,6 +52,28 @@ class Joystick : public RigTest {
     deliver(sample);
     for (int period = 0; period < 50; ++period) executor.checkJoystick();
   }
+
+  // Holds a button until the joystick thread has acted on it, and for a while longer.
+  void takeOver() {
+    deliver({0, 0, 0, 0, 1});
+    EXPECT_TRUE(eventually([&] { return executor.result().resultCode == 14; }));
+    EXPECT_TRUE(staysTrue([] { return interventions() <= 1; }));
+    deliver({});
+  }
+
+  static long interventions() {
+    const Strings lines = logLines();
+    return std::count(lines.begin(), lines.end(), kIntervention);
+  }
+
+  void expectPatrolTakenOver(size_t reports, size_t runs) {
+    EXPECT_THAT(awaitEvents("cycle_result", reports).at(reports - 1),
+                testing::MatchesRegex(R"("errorCode":14,"info":"Task interrupted.",)"
+                                      R"(.*"curState":1,.*"curNode":-1,.*)"));
+    EXPECT_TRUE(awaitLog(kIntervention));
+    EXPECT_EQ(interventions(), 1);
+    EXPECT_EQ(argumentsOf("execute_task").size(), runs);
+  }
 };
 
 TEST_F(Joystick, AnyStickOrButtonStopsARouteAndNothingElseDoes) {
@@ -80,6 +102,79 @@ TEST_F(Joystick, ARefusedStopIsRepeatedWhileTheOperatorIsActive) {
   EXPECT_TRUE(awaitCalls("stop_task", 3));
   unscript("stop_task");
   EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(kTakenOver));
+}
+
+TEST_F(Joystick, ATakeoverEndsAPatrolWhereverItIs) {
+  const struct {
+    const char* operation;
+    const char* containing;
+    bool isPaused;
+    size_t reports, runs;
+  } places[] = {
+      {"pubSlamKeyInfoMsg", "task_result", false, 2, 1},
+      {"pubSlamKeyInfoMsg", "cycle_result", false, 2, 1},
+      {"planAndSlice", "3 ", false, 2, 1},
+      {"planAndSlice", "3 ", true, 2, 1},
+      {"pubSlamKeyInfoMsg", R"("targetNodeName":3)", false, 2, 2},  // The last goal.
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(std::string(place.operation) + " " + place.containing);
+    robot().startRecording();
+    Gate gate(place.operation, place.containing);
+    call("cyclesNavFun", patrol("[2,3]", 0));
+    ASSERT_TRUE(gate.isReached());
+    if (place.isPaused) {
+      call("pauseNavFun");
+      gate.open();
+    }
+    takeOver();
+    gate.open();
+    expectPatrolTakenOver(place.reports, place.runs);
+  }
+}
+
+TEST_F(Joystick, ATakeoverOfTheOldRunEndsThePatrolThatWaitsForIt) {
+  std::future<Reply> waiting;
+  Gate oldRun("pubSlamKeyInfoMsg", "task_result");
+  startLongRoute();
+  waiting = callAsync("cyclesNavFun", patrol("[2,3]", 1));
+  ASSERT_TRUE(oldRun.isReached());
+  takeOver();
+  oldRun.open();
+  expectPatrolTakenOver(1, 1);
+}
+
+TEST_F(Joystick, ATouchBeforeTheFirstMoveOrAfterTheLastEventDoesNothing) {
+  std::future<Reply> started;
+  for (const auto& [handler, in] :
+       {std::pair{"nodeNavFun", toNode(2)}, {"cyclesNavFun", patrol("[2,3]", 0)}}) {
+    robot().startRecording();
+    Gate planning("planAndSlice");
+    started = callAsync(handler, in);
+    ASSERT_TRUE(planning.isReached());
+    settleOn({0, 0, 0, 0, 1});
+    settleOn({});
+    planning.open();
+    EXPECT_EQ(awaitEvents("task_result", 1).at(0), taskResult(0, "", 2));
+    EXPECT_EQ(interventions(), 0);
+    started.get();
+    call("stopControlFun");  // Waits for the run's very end.
+  }
+  commands->setCycleNavThreadStop();
+  settleOn({0, 0, 0, 0, 1});
+  EXPECT_EQ(interventions(), 0);
+}
+
+TEST_F(Joystick, ATakeoverEndsADockingSeriesAfterTheLastSlice) {
+  completeARun();
+  Task charging = slice("normalCharging", {1, 2});
+  charging.nodes[1].chargeType = 1;
+  robot().script("recharge.start", [this](const std::string&) {
+    takeOver();
+    return sim::Answer{1};
+  });
+  EXPECT_FALSE(executor.chargeOperate(charging));
+  EXPECT_EQ(argumentsOf("recharge.start").size(), 1u);
 }
 
 TEST_F(Joystick, ASampleFromAnotherProcessStopsARouteAndAPatrol) {

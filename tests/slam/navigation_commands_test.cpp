@@ -114,9 +114,11 @@ TEST_F(NavigationCommands, AStopWorksWhateverItsTextAndReportsARefusal) {
   EXPECT_THAT(logLines(), IsEmpty());
 
   startLongRoute();
-  refuse("stop_task");
-  EXPECT_EQ(call("stopControlFun"), failure(1, 13, "Stop control Failed."));
-  EXPECT_THAT(logLines(), Contains("0 Stop controller failed."));
+  for (const auto sabotage : {&refuse, &throwFrom}) {
+    sabotage("stop_task");
+    EXPECT_EQ(call("stopControlFun"), failure(1, 13, "Stop control Failed."));
+    EXPECT_EQ(logLines().back(), "0 Stop controller failed.");
+  }
   unscript("stop_task");
   EXPECT_EQ(call("stopControlFun", "{not json"), success("Stop control successful."));
   EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
@@ -131,7 +133,7 @@ TEST_F(NavigationCommands, PauseHaltsTheRobotUntilItIsResumed) {
   EXPECT_THAT(logLines(),
               ElementsAre("0 To planner request: why", "0 Received planner response (0): before"));
 
-  robot().update([](sim::State& state) { state.speedUp = 1e6; });
+  setSpeedUp(1e6);
   EXPECT_TRUE(staysTrue([] { return events("task_result").empty(); }));
   EXPECT_EQ(call("restoreNavFun"), success("Resume navigation successful."));
   EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(0, "", 3)));
@@ -161,6 +163,28 @@ TEST_F(NavigationCommands, AStopDuringPlanningEndsTheRouteBeforeItMoves) {
   planning.open();
   EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
   EXPECT_THAT(argumentsOf("execute_task"), IsEmpty());
+}
+
+TEST_F(NavigationCommands, ARouteStoppedDuringPlanningLeavesWhatCameAfterItAlone) {
+  crawl();
+  for (const auto& [handler, in] :
+       {std::pair{"nodeNavFun", toNode(2)}, {"cyclesNavFun", patrol("[2,1]", 1)}}) {
+    SCOPED_TRACE(handler);
+    robot().startRecording();
+    Gate planning("planAndSlice", "3 ");
+    auto stopped = callAsync("nodeNavFun", toNode(3));
+    EXPECT_TRUE(planning.isReached());
+    // A patrol begins with a stop of its own.
+    if (handler == std::string("nodeNavFun")) call("stopControlFun");
+    EXPECT_EQ(call(handler, in).status, 0);
+    EXPECT_TRUE(awaitCalls("execute_task", 1));
+    planning.open();
+    EXPECT_EQ(stopped.get().status, 0);
+    EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
+    EXPECT_THAT(argumentsOf("stop_task"), IsEmpty());
+    EXPECT_EQ(describe(executor.result()), "0 0 -1 ");
+    call("stopControlFun");
+  }
 }
 
 TEST_F(NavigationCommands, OnlyWellFormedDoorFeedbackIsStored) {

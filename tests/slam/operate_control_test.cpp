@@ -72,5 +72,20 @@ TEST_F(Executor, DestructionStopsTheRouteBeforeTheControllerGoes) {
   EXPECT_EQ(operations().back(), "stop_timer");
 }
 
+TEST_F(Executor, DestructionOutlivesAControllerThatThrows) {
+  std::future<void> destruction;
+  Gate driving("execute_task");
+  ASSERT_EQ(call("nodeNavFun", toNode(3)).status, 0);
+  ASSERT_TRUE(driving.isReached());
+  throwFrom("stop_task");
+  throwFrom("stop_timer");
+  destruction = std::async(std::launch::async, [this] { commands.reset(); });
+  EXPECT_TRUE(awaitLog("0 Stop controller failed."));
+  driving.open();
+  destruction.get();
+  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  EXPECT_EQ(logLines().back(), "2 Stop timer error.");
+}
+
 }  // namespace
 }  // namespace mervick::test

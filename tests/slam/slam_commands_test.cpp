@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "slam/fixture.hpp"
 
 namespace mervick::test {
@@ -6,10 +8,10 @@ namespace {
 class SlamCommands : public RigTest {
  protected:
   // Ends a charging slice whose station, node 7, is on the given map.
-  Task dockOn(const std::string& mapName) {
+  Task dockOn(const std::string& mapName, float x = 2) {
     completeARun();
     Task charging = slice("normalCharging", {6, 7});
-    charging.nodes[1].x = 2;
+    charging.nodes[1].x = x;
     charging.nodes[1].mapName = mapName;
     EXPECT_TRUE(executor.sliceEndOperate(charging));
     robot().startRecording();
@@ -101,9 +103,11 @@ TEST_F(SlamCommands, ChargeInitRelocalisesAtTheStationUntilTheNextRun) {
   EXPECT_THAT(operations(), IsEmpty());
 }
 
-TEST_F(SlamCommands, ChargeInitRefusesAMapOutsideTheMapsBeforeStoppingSlam) {
-  for (const std::string& mapName : Strings{"..", "a/../../b", std::string("..\0x", 4)}) {
-    dockOn(mapName);
+TEST_F(SlamCommands, ChargeInitRefusesABadMapNameOrPoseBeforeStoppingSlam) {
+  const std::pair<std::string, float> stations[] = {
+      {"..", 2}, {"a/../../b", 2}, {std::string("..\0x", 4), 2}, {"floor1", INFINITY}};
+  for (const auto& [mapName, x] : stations) {
+    dockOn(mapName, x);
     EXPECT_EQ(call("chargeInitFun"), failure(8, 8, "Liosam reload map failed."));
     EXPECT_THAT(operations(), IsEmpty());
   }

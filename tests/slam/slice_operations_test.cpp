@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "host/global_info.hpp"
 #include "slam/fixture.hpp"
 
@@ -168,6 +170,66 @@ TEST_F(SliceOperations, AStopEndsTheDockingSeriesAlsoAfterTheLastSlice) {
   EXPECT_THAT(operations(), ElementsAre("recharge.start", "recharge.stopThread"));
 }
 
+TEST_F(SliceOperations, APauseHoldsTheDockingUntilAResumeOrAStop) {
+  const struct {
+    int chargeType;
+    const char *pausedIn, *attempt, *release;
+    size_t attemptsBefore, attempts;
+  } cases[] = {
+      {1, "recharge.stopThread", "recharge.start", "restoreNavFun", 1, 3},
+      {1, "recharge.stopThread", "recharge.start", "stopControlFun", 1, 1},
+      {0, "log", "standDownControl", "restoreNavFun", 0, 1},
+      {0, "log", "standDownControl", "stopControlFun", 0, 0},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.attempt) + " " + row.release);
+    prepare();
+    refuse(row.attempt);
+    std::future<bool> docking;
+    Gate gate(row.pausedIn, row.chargeType == 0 ? "charge type" : "");
+    docking = std::async(std::launch::async, [&] {
+      return executor.sliceEndOperate(doorSlice("normalCharging", row.chargeType));
+    });
+    ASSERT_TRUE(gate.isReached());
+    EXPECT_EQ(call("pauseNavFun").status, 0);
+    gate.open();
+    EXPECT_TRUE(staysTrue([&] { return argumentsOf(row.attempt).size() == row.attemptsBefore; }));
+    call(row.release);
+    EXPECT_FALSE(docking.get());
+    EXPECT_EQ(executor.result().resultCode, 7);
+    EXPECT_EQ(argumentsOf(row.attempt).size(), row.attempts);
+  }
+}
+
+TEST_F(SliceOperations, ANewRouteDoesNotReviveAnOperationThatWasStopped) {
+  const struct {
+    const char *mode, *stoppedIn;
+    sim::Answer answer;
+    Strings afterwards;
+  } cases[] = {
+      {"normalCharging", "recharge.start", {1}, {"recharge.stopThread"}},
+      {"normalCharging", "recharge.start", {0}, {"recharge.stopThread"}},
+      {"normalCharging", "speedLevelControl", {0}, {}},
+      {"Door", "controlRequestSend", {}, {}},
+  };
+  for (const auto& row : cases) {
+    for (const bool hasStopCommand : {true, false}) {
+      SCOPED_TRACE(std::string(row.stoppedIn) + " " + std::to_string(hasStopCommand));
+      prepare();
+      globalInfo.sportMode = 1;
+      globalInfo.speedLevel = -1;
+      robot().script(row.stoppedIn, [&](const std::string&) {
+        unscript(row.stoppedIn);
+        if (hasStopCommand) call("stopControlFun");
+        prepare();
+        return row.answer;
+      });
+      EXPECT_FALSE(executor.sliceEndOperate(doorSlice(row.mode, 1)));
+      EXPECT_EQ(operations(), row.afterwards);
+    }
+  }
+}
+
 TEST_F(SliceOperations, EachChargingFailureHasItsCode) {
   const std::string notKept = "8 1 -1 Liosam stop or save charge data map failed.";
   const std::string notKeptLine = "Liosam stop or save charge failed. Stop response:";
@@ -199,11 +261,15 @@ TEST_F(SliceOperations, AMapChangeFailsWithCode8) {
   expectFailure(executor.sliceStartOperate(change), record,
                 "Liosam stop or relocation failed. Stop response:busy Reload map response:");
 
-  prepare();
-  change.nodes[1].mapName = "../../etc";
-  EXPECT_FALSE(executor.sliceStartOperate(change));
-  EXPECT_EQ(describe(executor.result()), record);
-  EXPECT_THAT(operations(), IsEmpty());
+  Task outside = change, nowhere = change;
+  outside.nodes[1].mapName = "../../etc";
+  nowhere.nodes[1].yaw = NAN;
+  for (const Task& refused : {outside, nowhere}) {
+    prepare();
+    EXPECT_FALSE(executor.sliceStartOperate(refused));
+    EXPECT_EQ(describe(executor.result()), record);
+    EXPECT_THAT(operations(), IsEmpty());
+  }
 }
 
 TEST(LastTaskDataInfo, KeepsOnlyChargingSlicesOfOneEdgeOrTwoNodes) {

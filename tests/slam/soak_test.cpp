@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <shared_mutex>
 
 #include "slam/fixture.hpp"
 #include "support/peer.hpp"
@@ -14,6 +15,13 @@ namespace {
 
 constexpr int kThreads = 4;
 constexpr int kCommandsPerThread = 250;
+constexpr int kCommandsPerWatchedPause = 50;
+constexpr double kSpeedUp = 20;
+constexpr std::chrono::milliseconds kPress{25};
+
+// Routes and patrols have no goal in common, so that their events can be told apart.
+constexpr int kRouteGoals[] = {1, 3, 5, 6, 7};
+constexpr char kPatrolGoals[] = "[2,4]";
 
 long entriesIn(const char* directory) {
   return std::distance(std::filesystem::directory_iterator(directory), {});
@@ -35,20 +43,45 @@ void connectRobot(Rig& rig) {
   };
   callbacks.afterSlice = [&](const Task& task) { return executor.sliceEndOperate(task); };
   robot().setCallbacks(callbacks);
-  robot().update([](sim::State& state) { state.speedUp = 20; });
+  setSpeedUp(kSpeedUp);
+  // A real controller takes a moment to take up a slice, in which a stop or a pause overtakes it.
+  robot().script("entering execute_task", [](const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return std::nullopt;
+  });
 }
 
-// Gives the number of routes that it started.
-int sendCommands(Rig& rig, unsigned seed) {
+// No other command, and no takeover, may come meanwhile.
+void watchAPause(Rig& rig) {
+  const auto standsStill = [] {
+    sim::State held;
+    return eventually([&] { return (held = robot().state()).paused || held.slicesRunning == 0; }) &&
+           staysTrue([&] { return robot().state().travelled == held.travelled; });
+  };
+  crawl();  // A slice that missed the pause must not escape by ending.
+  EXPECT_EQ(rig.call("pauseNavFun").status, 0);
+  // The first look can fall before the controller takes up a slice that the pause has overtaken.
+  EXPECT_TRUE(standsStill() || standsStill()) << "the robot moves during a pause";
+  setSpeedUp(kSpeedUp);
+}
+
+struct Started {
+  std::atomic<long> routes{0};
+  std::atomic<long> patrols{0};
+};
+
+void sendCommands(Rig& rig, unsigned seed, std::shared_mutex& turn, Started& started) {
   std::mt19937 random(seed);
   const std::string parameters =
       request(R"("params":"","address":)" + jsonString(rig.data / "param.yaml"));
-  int routes = 0;
-  for (int i = 0; i < kCommandsPerThread; ++i) {
+  const auto toAnyGoal = [&] {
+    return Rig::toNode(kRouteGoals[random() % std::size(kRouteGoals)]);
+  };
+  for (int i = 1; i <= kCommandsPerThread; ++i) {
     const std::pair<std::string, std::string> commands[] = {
-        {"nodeNavPlFun", Rig::toNode(1 + random() % 7)},
-        {"nodeNavPlFun", Rig::toNode(1 + random() % 7)},
-        {"cyclesNavFun", Rig::patrol("[2,4]", 2)},
+        {"nodeNavPlFun", toAnyGoal()},
+        {"nodeNavPlFun", toAnyGoal()},
+        {"cyclesNavFun", Rig::patrol(kPatrolGoals, 2)},
         {"getHistoryCyclesNavStatusFun", ""},
         {"chargeInitFun", ""},
         {"stopControlFun", ""},
@@ -56,14 +89,30 @@ int sendCommands(Rig& rig, unsigned seed) {
         {"restoreNavFun", ""},
         {"restoreNavFun", ""},
         {"parameterSetFun", parameters}};
-    const auto& [handler, in] = commands[random() % std::size(commands)];
-    const Reply reply = rig.call(handler, in);
-    EXPECT_TRUE(reply.status == 0 || handler == "chargeInitFun") << handler << ": " << reply;
-    routes += handler == "nodeNavPlFun";
+    const auto send = [&](size_t index) {
+      const auto& [handler, in] = commands[index];
+      const Reply reply = rig.call(handler, in);
+      EXPECT_TRUE(reply.status == 0 || handler == "chargeInitFun") << handler << ": " << reply;
+      started.routes += handler == "nodeNavPlFun";
+      started.patrols += handler == "cyclesNavFun";
+    };
+    if (i % kCommandsPerWatchedPause == 0) {
+      std::lock_guard alone(turn);
+      send(random() % 4);  // Mostly a start, which the pause then races.
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+      watchAPause(rig);
+    } else {
+      std::shared_lock together(turn);
+      send(random() % std::size(commands));
+    }
     // Now and then long enough for a patrol to reach its goals.
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 12 == 0 ? 250 : random() % 4));
   }
-  return routes;
+}
+
+long countEvents(const std::string& type, const std::string& pattern) {
+  const Strings all = events(type);
+  return std::count_if(all.begin(), all.end(), testing::Matches(testing::ContainsRegex(pattern)));
 }
 
 void soak(unsigned seed) {
@@ -73,41 +122,38 @@ void soak(unsigned seed) {
   connectRobot(rig);
   robot().startRecording();
 
-  std::vector<std::future<int>> senders;
+  std::shared_mutex turn;
+  Started started;
+  std::vector<std::future<void>> senders;
   for (int i = 0; i < kThreads; ++i) {
-    senders.push_back(std::async(std::launch::async, sendCommands, std::ref(rig), seed + i + 1));
+    senders.push_back(
+        std::async(std::launch::async, [&, i] { sendCommands(rig, seed + i + 1, turn, started); }));
   }
   std::mt19937 random(seed);
-  size_t routes = 0;
   for (auto& sender : senders) {
-    while (sender.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready) {
-      peer.joystick({0, 0, 0, 0, random() % 10 == 0});
+    while (sender.wait_for(kPress) != std::future_status::ready) {
+      if (random() % 10 != 0) continue;
+      std::shared_lock together(turn);
+      peer.joystick({0, 0, 0, 0, 1});
+      std::this_thread::sleep_for(kPress);
+      peer.joystick({});
     }
-    routes += sender.get();
+    sender.get();
   }
   EXPECT_EQ(rig.call("stopNodeFun").status, 0);
   rig.commands.reset();
 
-  // A task thread logs its slices and then its event, so the two must alternate run by run.
-  size_t runs = 0;
-  bool hasBegun = false;
-  for (const sim::Call& call : robot().calls()) {
-    if (call.name == "log" && call.arguments == "0 Start control:") hasBegun = true;
-    if (call.name == "pubSlamKeyInfoMsg" && call.arguments.find("task_result") != call.name.npos) {
-      EXPECT_TRUE(std::exchange(hasBegun, false)) << "a second event of run " << runs;
-      ++runs;
-    }
-  }
-  EXPECT_FALSE(hasBegun) << "the last run published nothing";
+  const long goals = countEvents("task_result", R"("targetNodeName":[24],)");
+  EXPECT_EQ(countEvents("task_result", "targetNodeName") - goals, started.routes);
+  EXPECT_EQ(countEvents("cycle_result", R"("curState":[12],)"), started.patrols);
 
-  // Each other run is a patrol's goal, which the patrol reports as reached or as failed in the run.
-  const Strings reports = events("cycle_result");
-  const size_t goals = std::count_if(reports.begin(), reports.end(), [](const std::string& event) {
-    return event.find(R"("Task active interrupt")") == event.npos;
-  });
-  EXPECT_EQ(runs, routes + goals);
+  // A patrol reports each goal that it ran. Code 14 can also come from between two goals.
+  const long reports = countEvents("cycle_result", "curState") -
+                       countEvents("cycle_result", R"("Task active interrupt")");
+  EXPECT_LE(goals, reports);
+  EXPECT_GE(goals, reports - countEvents("cycle_result", R"("errorCode":14,)"));
   EXPECT_EQ(robot().state().mostSlicesRunning, 1);
-  std::cout << routes << " routes, " << goals << " patrol goals\n";
+  std::cout << started.routes << " routes, " << goals << " patrol goals\n";
 }
 
 TEST(Soak, RandomCommandsNeitherHangNorOverlapNorLeak) {

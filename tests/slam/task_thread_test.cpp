@@ -124,6 +124,40 @@ TEST_F(TaskThread, ALateStopRequestCannotHitTheNextRoute) {
   EXPECT_EQ(awaitEvents("task_result", 2).back(), taskResult(0, "", 3));
 }
 
+TEST_F(TaskThread, APauseThatOvertakesTheSliceStillHaltsIt) {
+  crawl();
+  Gate entering("entering execute_task");
+  ASSERT_EQ(call("nodeNavFun", toNode(3)).status, 0);
+  EXPECT_TRUE(entering.isReached());
+  EXPECT_EQ(call("pauseNavFun").status, 0);
+  throwFrom("pause_task");  // A repetition that fails is not the last.
+  entering.open();
+  ASSERT_TRUE(awaitLog("2 pause task error:scripted"));
+  ASSERT_TRUE(awaitCalls("execute_task", 1));
+  unscript("pause_task");
+  EXPECT_TRUE(eventually([] { return robot().state().paused; }));
+}
+
+TEST_F(TaskThread, ARepeatedPauseNeitherOvertakesAResumeNorReachesTheNextRoute) {
+  for (const auto& [handler, effect] :
+       {std::pair{"restoreNavFun", "recover_task"}, {"nodeNavFun", "execute_task"}}) {
+    SCOPED_TRACE(handler);
+    ASSERT_EQ(call("stopControlFun").status, 0);
+    startLongRoute();
+    EXPECT_EQ(call("pauseNavFun").status, 0);
+    std::future<Reply> release;
+    Gate repetition("pause_task");
+    ASSERT_TRUE(repetition.isReached());
+    robot().startRecording();
+    release = callAsync(handler, toNode(3));
+    EXPECT_TRUE(staysTrue([effect = effect] { return argumentsOf(effect).empty(); }));
+    repetition.open();
+    EXPECT_EQ(release.get().status, 0);
+    EXPECT_TRUE(awaitCalls(effect, 1));
+    EXPECT_TRUE(staysTrue([] { return !robot().state().paused; }));
+  }
+}
+
 TEST_F(TaskThread, ANewRouteStopsTheOldOneFirst) {
   startLongRoute();
   Gate second("execute_task", "", sim::Answer{});

@@ -21,10 +21,6 @@ std::string standardReply(const char* succeed, int errorCode, const std::string&
          R"(,"info":")" + info + R"(","data":{}})";
 }
 
-void setSpeedUp(double factor) {
-  robot().update([=](sim::State& state) { state.speedUp = factor; });
-}
-
 }  // namespace
 
 bool operator==(const Reply& a, const Reply& b) { return a.status == b.status && a.text == b.text; }
@@ -126,6 +122,10 @@ void throwFrom(const std::string& operation) {
 }
 
 void unscript(const std::string& operation) { robot().script(operation, nullptr); }
+
+void setSpeedUp(double factor) {
+  robot().update([=](sim::State& state) { state.speedUp = factor; });
+}
 
 void crawl() { setSpeedUp(1e-5); }
 

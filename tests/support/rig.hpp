@@ -70,6 +70,8 @@ void refuse(const std::string& operation);
 void throwFrom(const std::string& operation);
 void unscript(const std::string& operation);
 
+// Multiplies every travel speed.
+void setSpeedUp(double factor);
 // Makes routes take hours.
 void crawl();
 

@@ -27,6 +27,7 @@ struct State {
   double speedUp = 1;
 
   // The controller's side.
+  double travelled = 0;  // Unlike the pose, it does not jump when the robot is relocalised.
   int slicesRunning = 0;
   int mostSlicesRunning = 0;
   bool stopRequested = false;

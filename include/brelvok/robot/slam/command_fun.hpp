@@ -5,9 +5,6 @@
 // may call handlers at once, except that the four block transfers must not overlap one another.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -92,8 +89,6 @@ class CommandFun {
 
   // Ends the cycle and the route without waiting for the cycle thread, which may be planning.
   bool stopMotion();
-  // No further goal starts. stopMotion must follow, to end a goal or a pause that holds the thread.
-  void cancelCycle();
 
   void cyclesNavExecute(std::promise<void>& promise, int version, int cyclesNum,
                         const std::string& topoAddress, std::vector<int> nodeList);
@@ -102,17 +97,14 @@ class CommandFun {
   std::optional<TaskResult> planGoal(const std::string& request, Tasks& plan);
   void publishCycleEvent(const std::string& event);
 
-  // Held for the whole of cyclesNavFun. What it guards changes only while no cycle thread runs.
+  // One cyclesNavFun at a time holds it. What it guards changes only while no cycle thread runs.
   std::mutex cycleCommandMutex;
   std::thread cycleThread;
   std::promise<void> cyclePromise;
   OperateControl::Moment cycleStart = 0;
 
-  // Guards all that follows; the atomics may be read without it.
+  // Guards all that follows.
   std::mutex cycleMutex;
-  std::condition_variable cycleStopped;
-  std::atomic<bool> cycleRunning{false};
-  std::atomic<uint64_t> stopCommands{0};
   std::shared_future<void> cycleFuture;
   std::string cycleFeedback;
 };

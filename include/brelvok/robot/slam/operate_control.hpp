@@ -5,13 +5,14 @@
 // but a start, a stop or a reload waits for the task thread and must not be called from it.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "brelvok/robot/slam/error_codes.hpp"
 #include "brelvok/robot/slam/graph_wrapper.hpp"
 #include "brelvok/robot/slam/last_task_data_info.hpp"
+#include "brelvok/robot/slam/timeline.hpp"
 #include "graph/route.hpp"
 #include "host/basic_data.hpp"
 #include "host/controller.hpp"
@@ -58,9 +60,7 @@ struct TaskResult {
 
 class OperateControl {
  public:
-  // A place in the order of stops and pauses. Planning takes time, and a route that was asked for
-  // at one moment obeys the stops and pauses that came between then and its start.
-  using Moment = uint64_t;
+  using Moment = Timeline::Moment;
 
   OperateControl();
   // Stops the route and waits for every thread.
@@ -82,33 +82,51 @@ class OperateControl {
 
   // Both stop the running route and wait for it, even if the controller refuses, and then start
   // `plan`, which publishes one "task_result". The second returns when the run has ended.
+  //
+  // Planning takes time, so a route obeys the stops and pauses since it was `requested`. One that
+  // was stopped before its start publishes from the calling thread and touches nothing.
   void setThreadRun(Tasks plan, std::optional<Moment> requested = std::nullopt);
   TaskResult setThreadRunJoin(Tasks plan);
 
-  // The same for one goal of a cycle that began at `cycleStart`. Nothing is stopped or started
-  // once `wanted` is clear; whoever clears it calls setThreadActiveStop afterwards.
-  std::optional<TaskResult> setThreadRunJoin(Tasks plan, Moment cycleStart,
-                                             const std::atomic<bool>& wanted);
-
-  // The stop of a command and that of the joystick. True once the run has ended and published its
-  // event; false when the controller refuses, and the run then ends after its present slice.
+  // Stop::kRoutes and Stop::kTakeover. True once the run has ended and published its event; false
+  // when the controller refuses or throws, and the run then ends after its present slice.
   bool setThreadActiveStop();
   bool setThreadPassiveStop();
 
-  // The pause flag holds the run before its next slice.
+  // The two halves of any stop. After the first, nothing that it ends can start or go on to its
+  // next step; the second tells the controller, and answers as above.
+  Moment recordStop(Stop kind);
+  bool haltStoppedRun();
+
+  // A pause holds the run before its next slice or docking attempt.
   void setThreadPause();
   void setThreadRestore();
 
-  // Both set or clear the flag and tell the controller, whose answer they return.
+  // The same, and they tell the controller, whose answer they return.
   bool pauseNavigation();
   bool resumeNavigation();
 
-  // Wait while a pause holds the run, or the cycle that began at `cycleStart`.
+  // Waits while a pause holds the run.
   void checkThreadStatus();
-  void checkThreadStatus(Moment cycleStart, const std::atomic<bool>& wanted);
 
   // What the run, a stop or a slice operation recorded last.
   TaskResult result() const;
+
+  // Hands an event to the host. A failure is only logged.
+  void publish(const std::string& event);
+
+  // --- For the thread of the patrol that was asked for at `cycleStart` (task_thread.cpp) ---
+
+  // Whether it is still wanted after `delay`, which a stop cuts short.
+  bool cycleRunning(Moment cycleStart, std::chrono::milliseconds delay = {});
+
+  // Runs a goal as setThreadRunJoin does. It starts nothing if the patrol was stopped, or if a
+  // pause has held it since the goal was `planned`, as the robot may have been sent elsewhere. It
+  // then gives nothing, once the pause is over.
+  std::optional<TaskResult> runGoal(Tasks plan, Moment planned, Moment cycleStart);
+
+  // Comes before the last event, and gives the takeover that this must report, if there was one.
+  std::optional<TaskResult> endCycle(Moment cycleStart);
 
   // --- The current pose (current_pose.cpp) ---
 
@@ -117,14 +135,16 @@ class OperateControl {
   bool addCurrentPoseByPl(const std::string& request, std::string& out);
   bool addCurrentPoseByNode(const std::string& request, const NodesData& node, std::string& out);
 
-  // The request for SharedMemory::ReloadMap. Send it only if checkMapName passes the node's map
-  // name: graphs come from clients, and the name becomes part of a path.
+  // The request for SharedMemory::ReloadMap. Send it only if checkNode passes the node: graphs come
+  // from clients, the map name becomes part of a path, and JSON has only finite numbers.
   std::string nodeInfoToStr(const NodesData& node);
+  static bool checkNode(const NodesData& node);
   static bool checkMapName(const std::string& mapName);
 
   // --- Around a slice (slice_operations.cpp, sport_modes.cpp) ---
   // The host calls these; the Q8X forms are for the wheeled model. A failure that has a code is
-  // recorded in result(). A stop ends a door wait or a docking series.
+  // recorded in result(). A stop, a takeover or a new run ends a door wait or a docking series, on
+  // whichever thread it runs.
 
   bool setSliceParam(const Task& slice);
   bool setSliceParamQ8X(const Task& slice);
@@ -174,14 +194,21 @@ class OperateControl {
   using JoystickSubscriber = ChannelSubscriber<brelvok_rk::msg::dds_::WirelessController_>;
   struct Run;
   struct Start;
+  class Operation;
 
-  std::shared_ptr<Run> start(Tasks plan, const Start& conditions);
+  std::shared_ptr<Run> startRoute(Tasks plan, Moment requested);
+  std::shared_ptr<Run> start(Tasks plan, const Start& request);
   void threadLoopFun(std::promise<void>& promise, Tasks plan);
   bool executeSlice(Run& run, const Task& slice, bool isLast);
-  bool stop(const TaskResult& reason);
-  std::shared_ptr<Run> interrupt(const TaskResult& reason);  // Needs stateMutex.
-  bool haltController(const Run& run);
-  bool isRunInProgress() const;
+  void publishOutcome(const TaskResult& outcome, int32_t goal);
+  void repeatPause();
+  bool canBeTakenOver() const;
+  bool mayMove();  // Waits while a pause holds the run. False once it is stopped.
+
+  // These need stateMutex.
+  Moment interrupt(Stop kind);
+  bool running() const;  // Stays true after a completed run.
+  bool paused() const;
 
   void endThreads();       // Needs startMutex.
   void buildController();  // Needs controllerMutex exclusively.
@@ -191,11 +218,14 @@ class OperateControl {
   bool fail(int code, const std::string& message);
   bool logAndFail(int code, const std::string& message);
 
-  bool operateDoor(const NodesData& node, bool open);
+  bool operateDoor(const Operation& operation, const NodesData& node, bool open);
+  bool requestSwitch(const Operation& operation, const std::string& type, const std::string& text,
+                     int typeId, bool state);
   bool changeMap(const NodesData& node);
-  bool endSlice(const Task& slice);
-  bool endChargingSlice(const Task& slice, const NodesData* door);
-  bool dockAtCylinder();
+  bool endSlice(const Task& slice, bool (OperateControl::*prepare)());
+  bool endChargingSlice(const Operation& operation, const Task& slice, const NodesData* door);
+  bool charge(const Operation& operation, const Task& slice);
+  bool dockAtCylinder(const Operation& operation);
 
   // Both bring their model into the mode for ordinary travel.
   bool prepareQ8();
@@ -204,7 +234,7 @@ class OperateControl {
   bool checkSportCommand(int executeResult, const char* message);
   void setCollisionRange(const EdgesData& edge);
 
-  // The three locks are taken in the order in which they stand here.
+  // The four locks are taken in the order in which they stand here.
 
   // One start, reload or Init at a time. Its holder may wait long for a run to end, so stops,
   // pauses and feedback never take it.
@@ -212,25 +242,28 @@ class OperateControl {
   std::thread taskThread;
   std::shared_ptr<JoystickSubscriber> joystickSubscriber;
   std::shared_ptr<common::Thread> joystickThread;
+  std::shared_ptr<common::Thread> pauseThread;
 
   // Shared while calling the two objects; exclusive while replacing them, and while launching a
-  // run, so that a late stop_task for the previous run cannot hit the new one. The task thread
-  // does without, because they are replaced only while there is none.
+  // run, so that a late stop_task or pause_task for the previous run cannot hit the new one. The
+  // task thread does without, because they are replaced only while there is none.
   std::shared_mutex controllerMutex;
   std::shared_ptr<gridmap::ElevationMap> elevationMap;
   std::shared_ptr<controller::Controller> controller;
 
+  // Held over pause_task and recover_task, so that the controller sees the timeline's order.
+  std::mutex pauseMutex;
+  Moment acceptedPause = 0;  // The last one that the controller accepted.
+
   // Guards all that follows. It is never held over a call to the host.
   mutable std::mutex stateMutex;
-  std::condition_variable pauseEnded;
-  std::atomic<bool> running{false};  // Stays set after a completed run. May be read unlocked.
-  std::atomic<bool> paused{false};
+  Timeline timeline;
+  std::condition_variable stoppedOrResumed;
   std::shared_ptr<Run> currentRun;
+  // What may move the robot while no run is in progress, each by the moment at which it began: a
+  // patrol from its first goal on, and slice operations.
+  std::set<Moment> underWay;
   TaskResult lastResult;
-  Moment clock = 0;
-  Moment stoppedAt = 0;
-  TaskResult stopReason;
-  Moment pausedAt = 0;  // 0 once resumed.
   LastTaskDataInfo lastTaskDataInfo;
   std::string doorType;
   int32_t doorTypeId = 0;
