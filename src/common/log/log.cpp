@@ -1,7 +1,7 @@
 #include "brelvok/common/log/log.hpp"
 
-#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "brelvok/common/exception.hpp"
 #include "brelvok/common/lock/lock.hpp"
@@ -16,6 +16,8 @@ struct LogSystem {
   // Held while the stores are built and destroyed, so their locks are taken inside it.
   Mutex mutex;
   std::unique_ptr<LogInitor> initor;  // Guarded by mutex.
+  // Likewise. Nobody can tell who still holds a pointer to one of their loggers.
+  std::vector<std::unique_ptr<LogInitor>> retired;
 
   // Needs mutex held. An initor that failed stays, so that nothing is tried again until LogFinal.
   LogInitor& BuildOnce(const std::string& fileName, bool stdoutDefault) {
@@ -33,7 +35,7 @@ LogSystem& TheLogSystem() {
 }
 
 // Constructed when the library is loaded, and so destroyed after the host's own static objects,
-// which can therefore log to the end through a log system that GetLogger built.
+// which can therefore log to the end. A hook that LogInit gave to atexit would run before them.
 struct FinalAtUnload {
   ~FinalAtUnload() { LogFinal(); }
 } finalAtUnload;
@@ -46,7 +48,6 @@ void LogInit(const std::string& fileName, bool stdoutDefault) {
     const NoCancel noCancel;
     const LockGuard<Mutex> guard(system.mutex);
     system.BuildOnce(fileName, stdoutDefault);
-    std::atexit(LogFinal);
   } catch (const Exception& e) {
     PrintLine(std::cout, "Init log system error. e:" + e.ToString());
   }
@@ -67,8 +68,9 @@ void LogFinal() {
   LogSystem& system = TheLogSystem();
   try {
     const LockGuard<Mutex> guard(system.mutex);
-    if (system.initor) system.initor->Final();
-    system.initor.reset();
+    if (!system.initor) return;
+    system.initor->Final();
+    system.retired.push_back(std::move(system.initor));
   } catch (const Exception& e) {
     PrintLine(std::cout, "Final log system error. e:" + e.ToString());
   }

@@ -173,7 +173,11 @@ Logger* LogInitor::GetLogger(const std::string& name) {
 }
 
 void LogInitor::Final() {
-  for (auto& [name, logger] : loggers_) logger.reset();
+  for (auto& [name, logger] : loggers_) {
+    logger->Silence();
+    silenced_.push_back(std::move(logger));
+  }
+  loggers_.clear();
 }
 
 }  // namespace brelvok::common

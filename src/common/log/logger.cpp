@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <locale>
+#include <mutex>
 
 #include "brelvok/common/log/log_store.hpp"
 #include "brelvok/common/os.hpp"
@@ -71,7 +72,13 @@ void AppendInteger(std::string& line, Integer value) {
 }  // namespace
 
 Logger::Logger(LogLevelCode level, std::shared_ptr<LogStore> store)
-    : level_(level), store_(std::move(store)) {}
+    : level_(level), isSilent_(store == nullptr), store_(std::move(store)) {}
+
+void Logger::Silence() {
+  isSilent_ = true;  // First, or a flood of lines could keep the lock shared for ever.
+  const std::lock_guard lock(storeMutex_);
+  store_.reset();
+}
 
 std::string Logger::LogBegin(LogLevelCode level) {
   HeadCache& cache = headCache;
@@ -92,7 +99,8 @@ std::string Logger::LogBegin(LogLevelCode level) {
 
 void Logger::LogEnd(std::string& line) {
   line += '\n';
-  store_->Append(line);
+  const std::shared_lock lock(storeMutex_);
+  if (store_) store_->Append(line);
 }
 
 void Logger::AppendText(std::string& line, const char* text) {

@@ -13,8 +13,11 @@ namespace {
 
 struct LogsAtExit {
   ~LogsAtExit() {
-    if (Logger* logger = GetLogger("/probe")) logger->Log(kLogInfo, "at exit ", 1.5);
+    if (kept != nullptr) kept->Log(kLogInfo, "at exit ", 1.5);
+    if (Logger* fetched = GetLogger("/probe")) fetched->Log(kLogInfo, "fetched at exit");
   }
+
+  Logger* kept = nullptr;
 } logsAtExit;
 
 }  // namespace
@@ -23,7 +26,7 @@ int main(int, char** argv) {
   const std::string mode = argv[1];
   if (mode != "lazy") LogInit(argv[2], mode == "stdout");
 
-  Logger* const logger = GetLogger("/probe");
+  Logger* const logger = logsAtExit.kept = GetLogger("/probe");
   if (logger == nullptr) {
     std::cout << "no logger" << std::endl;
     return 0;

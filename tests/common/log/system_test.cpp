@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "brelvok/common/json/json.hpp"
@@ -14,6 +15,9 @@ namespace fs = std::filesystem;
 std::string RootOn(const std::string& store) {
   return R"({"Policy": {"/": {"Level": "ALL", "Store": "s"}}, "Store": {"s": {)" + store + "}}}";
 }
+
+const std::vector<std::string> kProbeLines = {"line 0", "line 1", "line 2", "at exit 1.500000",
+                                              "fetched at exit"};
 
 class LogSystem : public InTempDir {
  protected:
@@ -130,7 +134,7 @@ TEST_F(LogSystem, TheSampleConfigurationWorks) {
 
 TEST_F(LogSystem, StandardOutputIsTheDefaultOnlyWhenAskedForAndNoFileIsNamed) {
   const std::string probe = copyProgram(LOG_PROBE);
-  EXPECT_THAT(MessagesOf(Run({probe, "stdout", ""})), ElementsAre("line 0", "line 1", "line 2"));
+  EXPECT_EQ(MessagesOf(Run({probe, "stdout", ""})), kProbeLines);
   EXPECT_EQ(Run({probe, "stdout", "missing.json"}), "no logger\n");
   EXPECT_EQ(Run({probe, "init", ""}), "no logger\n");
   EXPECT_EQ(Run({probe, "lazy"}), "no logger\n");
@@ -149,17 +153,44 @@ INSTANTIATE_TEST_SUITE_P(Both, FileStores, ::testing::Values("FILE", "ASYNC"),
 
 TEST_P(FileStores, AProcessThatJustExitsLosesNoLine) {
   const std::string probe = copyProgram(LOG_PROBE);
-  writeFile("default_logconf.json", RootOn(Type()));
+  const std::string configuration = dir_ / "default_logconf.json";
+  writeFile(configuration, RootOn(Type()));
   fs::create_directory("elsewhere");
   fs::current_path("elsewhere");
 
-  for (const char* mode : {"lazy", "init", "stdout"}) {
-    EXPECT_EQ(Run({probe, mode, ""}), "");
-    EXPECT_THAT(MessagesOf(readFile(probe + ".LOG")),
-                ElementsAre("line 0", "line 1", "line 2", "at exit 1.500000"))
-        << mode;
+  const auto expectEveryLine = [&](const std::string& mode, const std::string& file) {
+    EXPECT_EQ(Run({probe, mode, file}), "");
+    EXPECT_EQ(MessagesOf(readFile(probe + ".LOG")), kProbeLines) << mode << " " << file;
     fs::remove(probe + ".LOG");
-  }
+  };
+  for (const char* mode : {"lazy", "init", "stdout"}) expectEveryLine(mode, "");
+  fs::rename(configuration, "named.json");
+  expectEveryLine("init", "named.json");
+}
+
+TEST_P(FileStores, LogFinalSilencesALoggerThatIsStillInUse) {
+  const std::string configuration = RootOn(Type() + R"(, "FileName": "log")");
+  Configure(configuration);
+  Logger* const kept = GetLogger("/");
+  std::atomic<int> lines{0};
+  std::atomic<bool> isOver{false};
+  std::thread user([&] {
+    for (; !isOver; ++lines) {
+      kept->Log(kLogInfo, "before");
+      std::this_thread::yield();
+    }
+  });
+  EXPECT_TRUE(eventually([&] { return lines > 100; }));
+  LogFinal();
+  const std::string written = readFile("log.LOG");
+
+  Configure(configuration);
+  kept->Log(kLogInfo, "after");
+  isOver = true;
+  user.join();
+  LogFinal();
+  EXPECT_GE(MessagesOf(written).size(), 100u);
+  EXPECT_TRUE(readFile("log.LOG") == written);
 }
 
 TEST_P(FileStores, ThreadsLoggingThroughRotationsLoseRepeatAndSplitNoLine) {

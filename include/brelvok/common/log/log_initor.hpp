@@ -29,7 +29,7 @@ class LogInitor {
   // The store entries as they were read, with defaults and ranges applied.
   const std::vector<LogStorePolicyPtr>& GetStorePolicies() const { return storePolicies_; }
 
-  // Releases the loggers, and with them the stores.
+  // Releases the stores. The loggers are no longer handed out, but live on, silent.
   void Final();
 
  private:
@@ -37,6 +37,7 @@ class LogInitor {
   std::vector<LogPolicyPtr> policies_;
   std::vector<LogStorePolicyPtr> storePolicies_;
   std::map<std::string, std::shared_ptr<Logger>> loggers_;
+  std::vector<std::shared_ptr<Logger>> silenced_;
 };
 
 }  // namespace brelvok::common

@@ -2,8 +2,10 @@
 // destructors that run at process exit. GetLogger, in log.hpp, hands the loggers out.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -26,11 +28,14 @@ class Logger {
   // comparisons. Throws CommonException for a level that passes this test but has no word.
   template <typename... Values>
   void Log(LogLevelCode level, Values&&... values) {
-    if (level > level_ || !store_) return;
+    if (level > level_ || isSilent_) return;
     std::string line = LogBegin(level);
     LogPend(line, std::forward<Values>(values)...);
     LogEnd(line);
   }
+
+  // Waits for the lines that are on their way, and lets go of the store. Log may still be called.
+  void Silence();
 
  private:
   template <typename T, typename... Candidates>
@@ -85,7 +90,9 @@ class Logger {
   static std::ostringstream MakeStream();
 
   const LogLevelCode level_;
-  const std::shared_ptr<LogStore> store_;
+  std::atomic<bool> isSilent_;
+  std::shared_mutex storeMutex_;  // Exclusive only in Silence.
+  std::shared_ptr<LogStore> store_;
 };
 
 }  // namespace brelvok::common
