@@ -37,26 +37,36 @@ void BasicData::pubSlamKeyInfoMsg(const std::string& json) {
 }  // namespace brelvok::robot::slam
 
 namespace logging {
+namespace {
+
+void write(const LogMessage& record) {
+  robot().call("plannerLog", words(static_cast<int>(record.level), record.text));
+  if (const auto onLog = robot().callbacks().onLog) {
+    const auto level = record.level >= LogLevel::kError ? BVLogLevel::kError : BVLogLevel::kInfo;
+    onLog(static_cast<int>(level), "planner: " + record.text);
+  }
+}
+
+}  // namespace
 
 std::string LogConfig::dateFormat_;
 
 void Logger::start() {
   std::lock_guard control(controlMutex_);
   if (running_) return;
+  // The writers take turns, which keeps the records in order.
+  const auto turn = std::make_shared<std::mutex>();
   for (std::thread& writer : writers_) {
-    writer = std::thread([this] {
-      // The lock is held while writing, which keeps the records in order between the writers.
-      std::unique_lock lock(queueMutex_);
-      for (;; queue_.pop_front()) {
+    writer = std::thread([this, turn] {
+      for (;;) {
+        std::lock_guard myTurn(*turn);
+        std::unique_lock lock(queueMutex_);
         wakeWriters_.wait(lock, [this] { return stopRequested_ || !queue_.empty(); });
         if (queue_.empty()) return;
-        const LogMessage& record = queue_.front();
-        robot().call("plannerLog", words(static_cast<int>(record.level), record.text));
-        if (const auto onLog = robot().callbacks().onLog) {
-          const auto level =
-              record.level >= LogLevel::kError ? BVLogLevel::kError : BVLogLevel::kInfo;
-          onLog(static_cast<int>(level), "planner: " + record.text);
-        }
+        const LogMessage record = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        write(record);
       }
     });
   }

@@ -1,5 +1,6 @@
 // The planner library's asynchronous logger, which the planner front ends log through. Any thread
-// may log. Records are dropped until the planner library has started the logger.
+// may log. Records are dropped until the planner library has started the logger, and again once the
+// process exits.
 #pragma once
 
 #include <atomic>
@@ -51,6 +52,8 @@ class Logger {
   void log(LogLevel level, const char* file, int line, std::string text) {
     if (!running_ || level < config_.minimumLevel) return;
     std::lock_guard lock(queueMutex_);
+    // The writers may have ended, and the destructor would wait for this record for ever.
+    if (stopRequested_) return;
     queue_.push_back({level, file, line, std::move(text), std::chrono::system_clock::now()});
     wakeWriters_.notify_one();
   }

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +30,24 @@ using logging::LogLevel;
 TEST(PlannerLogDeathTest, AcceptedRecordsAreAllWrittenInOrderByExit) {
   EXPECT_EXIT(logAndExit(), testing::ExitedWithCode(0),
               testing::Eq("<planner: 1><planner: 2><planner: 3>"));
+}
+
+// The rig is older than the logger, so its patrol goes on planning while the logger ends.
+[[noreturn]] void exitOnPatrol() {
+  alarm(kPatience.count());
+  static Rig rig;
+  robot().startRecording();
+  robot().script("plannerLog", [](const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return std::nullopt;
+  });
+  logging::Logger::getInstance().start();
+  rig.call("cyclesNavFun", Rig::patrol("[1,2]", 1000000));
+  std::exit(awaitCalls("planAndSlice", 2) ? 0 : 1);
+}
+
+TEST(PlannerLogDeathTest, APatrolThatKeepsLoggingDoesNotHoldUpTheExit) {
+  EXPECT_EXIT(exitOnPatrol(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
