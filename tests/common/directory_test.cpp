@@ -84,8 +84,9 @@ TEST_F(Directories, RemovalTakesLinksButNotTheirTargets) {
   EXPECT_TRUE(fs::exists("outside/kept"));
 }
 
-TEST_F(Directories, RemovingALinkToADirectoryRemovesNothing) {
-  for (const std::string name : {"d/out", "d/out//", "d/out/."}) {
+TEST_F(Directories, ANameThatCannotBeRemovedIsNotEmptiedEither) {
+  for (const std::string name :
+       {"d/out", "d/out//", "d/out/.", "outside/.", "outside/.//", "d/a/.."}) {
     EXPECT_FAILURE(RemoveDirectory(name, true), FileException,
                    StartsWith("rmdir error. dirname:" + name + ", errno:"));
     EXPECT_TRUE(fs::exists("d/out/kept")) << name;
@@ -111,6 +112,13 @@ TEST_F(Directories, ACopysLinksLeadIntoTheCopy) {
   EXPECT_EQ(fs::read_symlink("x/copy/out"), dir_ / "outside");
   EXPECT_EQ(fs::read_symlink("x/copy/self"), dir_ / "d");
   EXPECT_FALSE(fs::is_symlink("x/copy/dangling"));
+}
+
+TEST_F(Directories, ACopyKeepsNamesApartThatDifferInBlanks) {
+  const Names names = {"x", "x ", "y/f", "y /f", " /f"};
+  for (const std::string& name : names) writeFile("d/" + name, name);
+  CopyDirectory("d", "copy", false);
+  for (const std::string& name : names) EXPECT_EQ(readFile("copy/" + name), name);
 }
 
 TEST_F(Directories, ACopyTakesAttributesOnlyWhenAsked) {

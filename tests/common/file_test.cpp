@@ -118,12 +118,26 @@ TEST_F(FileTest, CopyReplacesTheDestinationItself) {
   EXPECT_EQ(statusOf("new/copy").st_mtime, 2'000);
 }
 
+TEST_F(FileTest, ACopyGetsExactlyTheNameThatWasGiven) {
+  writeFile("source", "source");
+  writeFile("b", "b");
+  writeFile("b ", "to be replaced");
+  for (const char* name : {"b ", " b", "source ", " d / /b"}) {
+    EXPECT_TRUE(CopyFile("source", name, true)) << name;
+    EXPECT_EQ(readFile(name), "source") << name;
+  }
+  EXPECT_EQ(readFile("b"), "b");
+  EXPECT_EQ(readFile("source"), "source");
+}
+
 TEST_F(FileTest, ACopyThatCannotStartDestroysNothing) {
   const AsOrdinaryUser user;
   writeFile("source", "source");
   writeFile("destination", "destination");
   EXPECT_FALSE(CopyFile("source", "./source", false));
-  EXPECT_FALSE(CopyFile("source", "source ", false));
+  EXPECT_FALSE(CopyFile("source", "new/../source", false));
+  EXPECT_FAILURE(CopyFile("source", "none/", false), FileException,
+                 "format not regular file. filename:none/");
   EXPECT_FALSE(CopyFile("no", "destination", false));
   EXPECT_FALSE(CopyFile(".", "destination", false));
   EXPECT_EQ(readFile("source"), "source");

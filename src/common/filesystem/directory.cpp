@@ -21,11 +21,14 @@ std::string RealName(const std::string& name, const char* error) {
   return real;
 }
 
-// Also for "link/" and "link/.", which lstat would follow.
-bool NamesALink(std::string name) {
-  while (name.size() > 1 && (name.back() == '/' || EndWith(name, "/.", true))) name.pop_back();
+// False for a name that rmdir refuses however empty the directory is: a link, the root, or one that
+// ends in "." or "..".
+bool CanBeRemoved(std::string name) {
+  name.erase(name.find_last_not_of('/') + 1);
+  const std::string last = name.substr(name.rfind('/') + 1);
+  if (last.empty() || last == "." || last == "..") return false;
   struct stat st = {};
-  return lstat(name.c_str(), &st) == 0 && Files().IsSymlink(st);
+  return lstat(name.c_str(), &st) != 0 || !Files().IsSymlink(st);
 }
 
 // Copies the listed entries of one tree to their places in another.
@@ -36,7 +39,8 @@ class TreeCopier {
 
   void CopyDir(const std::string& path) const {
     const std::string destination = Destination(path, "list dir name data error. name:");
-    CreateDirectory(destination, /*recurse=*/true, kCopiedDirectoryMode);
+    // Not CreateDirectory, which would normalise "x " into "x". The parent was listed earlier.
+    Files().Makedir(destination, kCopiedDirectoryMode, /*ignoreExist=*/true);
     if (copyAttr_) Copyattr(destination, path);
   }
 
@@ -207,7 +211,7 @@ void RemoveDirectory(const std::string& dirName, bool recurse) {
   } catch (const Exception&) {
     // The second attempt reports whatever emptying the directory does not cure.
   }
-  if (recurse && !NamesALink(dirName)) Directory(dirName).Cleanup();
+  if (recurse && CanBeRemoved(dirName)) Directory(dirName).Cleanup();
   Files().RemoveDirectory(dirName, /*ignoreNotExist=*/true);
 }
 

@@ -21,6 +21,16 @@ bool AsksForWriteAccess(int32_t flags) {
   return access == O_WRONLY || access == O_RDWR;
 }
 
+// Makes the missing directories of a file that is about to be created under exactly this name.
+void MakeRoomFor(const std::string& name) {
+  if (name.empty()) BV_THROW(FileException, "normalize filename empty error");
+  if (name.back() == '/') BV_THROW(FileException, "format not regular file. filename:" + name);
+  for (size_t slash = 0; (slash = name.find('/', slash + 1)) != std::string::npos;) {
+    const std::string parent = name.substr(0, slash);
+    if (!Files().Exist(parent)) Files().Makedir(parent, kParentDirectoryMode, /*ignoreExist=*/true);
+  }
+}
+
 }  // namespace
 
 File::File(const std::string& name, int32_t flags, uint32_t mode)
@@ -82,13 +92,8 @@ int64_t File::Size() const {
 
 void File::OpenInner() {
   if (AsksForWriteAccess(flags_) && !Files().Exist(name_)) {
-    Files().NormalizePath(name_, /*keepTrailingSlash=*/true);
-    if (name_.empty()) BV_THROW(FileException, "normalize filename empty error");
-    if (name_.back() == '/') BV_THROW(FileException, "format not regular file. filename:" + name_);
+    MakeRoomFor(Files().NormalizePath(name_, /*keepTrailingSlash=*/true));
     flags_ |= O_CREAT;
-
-    const std::string parent = GetFatherDirectory(name_, /*withSlash=*/false);
-    if (!Files().Exist(parent)) Files().MakedirRecurse(parent, kParentDirectoryMode);
   }
   fd_ = Files().Open(name_, flags_, mode_);
 }
@@ -213,17 +218,19 @@ void AppendFile(const std::string& name, const std::string& s, uint32_t mode) {
 }
 
 bool CopyFile(const std::string& src, const std::string& dst, bool copyAttr) {
-  // The copy is created under the normalised name, so that must not be the source either.
-  const std::string normalDst = NormalizePath(dst, /*keepTrailingSlash=*/true);
-  if (Files().IsSame(src, dst) || Files().IsSame(src, normalDst)) return false;
+  if (Files().IsSame(src, dst)) return false;
   struct stat st = {};
   if (!Files().Stat(src, st) || !Files().IsFile(st)) return false;
 
   File in(src);
   in.Open();  // Before the removal: an unreadable source must not cost the destination.
+  if (!Files().Exist(dst)) {
+    MakeRoomFor(dst);
+    if (Files().IsSame(src, dst)) return false;  // As "new/../a" now is.
+  }
   RemoveFile(dst);
-  File out(dst, kOpenToReplace, st.st_mode & ACCESSPERMS);
-  out.Open();
+  File out;  // Not opened through File, which would normalise the name into that of another file.
+  out.fd_ = Files().Open(dst, O_RDWR | O_CREAT | O_EXCL | O_SYNC, st.st_mode & ACCESSPERMS);
 
   std::vector<char> block(kCopyBlockSize);
   int64_t total = 0;

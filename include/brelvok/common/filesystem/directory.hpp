@@ -79,7 +79,8 @@ void ListDirectory(const std::string& dirName, std::vector<std::string>& files, 
 void ListChildDirectory(const std::string& dirName, std::vector<std::string>& dirs, bool recurse,
                         bool fullPath);
 
-// A missing directory is no error. A link to a directory is one, and nothing is removed then.
+// A missing directory is no error. A link to a directory is one, as is a name that ends in "." or
+// "..", and nothing is removed then.
 void RemoveDirectory(const std::string& dirName, bool recurse);
 
 // Copies the tree below `src` into `dst`, with `copyAttr` also permissions, owners and times. Links

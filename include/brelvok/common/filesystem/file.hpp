@@ -57,6 +57,8 @@ class File {
   int64_t Size() const;
 
  private:
+  friend bool CopyFile(const std::string& src, const std::string& dst, bool copyAttr);
+
   void OpenInner();
   int32_t OpenedFd();
 
@@ -126,9 +128,9 @@ void SaveFile(const std::string& name, const std::string& s, uint32_t mode);
 void AppendFile(const std::string& name, const char* data, int64_t len, uint32_t mode);
 void AppendFile(const std::string& name, const std::string& s, uint32_t mode);
 
-// Replaces `dst` by a copy with the permissions of `src`, and with `copyAttr` its owner and times.
-// False, with nothing touched, when `src` is no regular file or is `dst` itself; false also when
-// the copy came out incomplete or could not take the attributes.
+// Replaces `dst`, which is not normalised, by a copy with the permissions of `src`, and with
+// `copyAttr` its owner and times. False, with no file touched, when `src` is no regular file or is
+// `dst` itself; false also when the copy came out incomplete or could not take the attributes.
 bool CopyFile(const std::string& src, const std::string& dst, bool copyAttr);
 
 }  // namespace brelvok::common
