@@ -11,21 +11,12 @@
 #include <utility>
 
 #include "common/json/parse.hpp"
+#include "common/json/string_sink.hpp"
 
 namespace brelvok::robot::slam {
 
-// RapidJSON's StringBuffer will not do: the writer reserves six times each string's length in it,
-// in 32-bit arithmetic, and so overruns it on large file content.
-struct StringSink {
-  using Ch = char;
-  void Put(char c) { text.push_back(c); }
-  void Flush() {}
-
-  std::string text;
-};
-
 // Writes compact JSON.
-class JsonWriter : public rapidjson::Writer<StringSink> {
+class JsonWriter : public rapidjson::Writer<common::StringSink> {
  public:
   using Writer::Writer;
 
@@ -46,7 +37,7 @@ class JsonWriter : public rapidjson::Writer<StringSink> {
 // The text that `write(JsonWriter&)` produces.
 template <typename Write>
 std::string jsonText(Write write) {
-  StringSink sink;
+  common::StringSink sink;
   JsonWriter writer(sink);
   write(writer);
   return std::move(sink.text);

@@ -11,6 +11,8 @@ TEST(Any, CastDemandsTheExactType) {
   EXPECT_EQ(AnyCast<int>(Any(five)), 5);
   EXPECT_EQ(AnyCast<std::string>(Any("abc")), "abc");
   EXPECT_EQ(AnyCast<std::string>(Any(buffer)), "abc");
+  EXPECT_EQ(AnyCast<std::string>(Any(&buffer[1])), "bc");
+  EXPECT_EQ(AnyCast<std::string>(Any() = &buffer[1]), "bc");
   EXPECT_FAILURE(AnyCast<long>(Any(5)), BadCastException,
                  "AnyCast error. target type is l, but source type is i");
   EXPECT_FAILURE(AnyCast<int>(Any()), BadCastException,

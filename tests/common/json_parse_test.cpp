@@ -24,6 +24,8 @@ TEST(ParseJson, AnExponentThatWouldOverflowIsAParseError) {
   EXPECT_FALSE(Parses("0.0000000000001e-2147483639"));
   EXPECT_FALSE(Parses(R"(["\\", 0.0000000000001E-002147483639])"));
   EXPECT_FALSE(Parses(R"("\)"));
+  for (const char* tooBig : {"1e309", "2e308", "[-2e308]"}) EXPECT_FALSE(Parses(tooBig)) << tooBig;
+  EXPECT_TRUE(Parses("1.7e308"));
   EXPECT_TRUE(Parses(R"([-2147483639000, 1e-0000000000999999999, "\"0.1e-2147483639"])"));
 }
 

@@ -50,8 +50,9 @@ class Any {
   template <typename T, typename = std::enable_if_t<!std::is_array_v<T>>>
   Any(const T& value) : holder_(std::make_unique<Holder<std::remove_cv_t<T>>>(value)) {}
 
-  // Holds a std::string, never the pointer.
+  // Both hold a std::string, never the pointer.
   Any(const char* text) : Any(std::string(text)) {}
+  Any(char* text) : Any(std::string(text)) {}
 
   Any(const Any& other) : holder_(other.holder_ ? other.holder_->Clone() : nullptr) {}
 

@@ -2,13 +2,14 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <string_view>
+#include <utility>
 
 #include "brelvok/common/string_tool.hpp"
 #include "common/json/parse.hpp"
+#include "common/json/string_sink.hpp"
 
 namespace brelvok::common {
 namespace {
@@ -113,10 +114,10 @@ void AnyToDocument(const Any& any, rapidjson::Document& document) {
 
 template <typename Writer>
 std::string Write(const rapidjson::Document& document) {
-  rapidjson::StringBuffer buffer;
-  Writer writer(buffer);
+  StringSink sink;
+  Writer writer(sink);
   document.Accept(writer);
-  return {buffer.GetString(), buffer.GetSize()};
+  return std::move(sink.text);
 }
 
 }  // namespace
@@ -142,8 +143,8 @@ std::string ToJsonString(const Any& value, bool pretty) {
   NoneGenerator generator;
   document.Populate(generator);
 
-  if (pretty) return Write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(document);
-  return Write<rapidjson::Writer<rapidjson::StringBuffer>>(document);
+  if (pretty) return Write<rapidjson::PrettyWriter<StringSink>>(document);
+  return Write<rapidjson::Writer<StringSink>>(document);
 }
 
 }  // namespace brelvok::common

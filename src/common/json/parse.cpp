@@ -3,6 +3,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -53,7 +54,7 @@ struct Survey {
 };
 
 // Passes the reader's events on to a document. It puts the bulk back in its place, and ends the
-// parse when the events nest too deeply.
+// parse when the events nest too deeply or a number is not finite.
 class Builder {
  public:
   Builder(rapidjson::Document& document, const Survey& survey)
@@ -65,7 +66,8 @@ class Builder {
   bool Uint(unsigned value) { return document_.Uint(value); }
   bool Int64(int64_t value) { return document_.Int64(value); }
   bool Uint64(uint64_t value) { return document_.Uint64(value); }
-  bool Double(double value) { return document_.Double(value); }
+  // The reader bounds only the exponent, and so lets 2e308 through as infinity.
+  bool Double(double value) { return std::isfinite(value) && document_.Double(value); }
   bool RawNumber(const char* text, SizeType size, bool copy) { return String(text, size, copy); }
   bool Key(const char* text, SizeType size, bool copy) { return String(text, size, copy); }
   bool String(const char* text, SizeType size, bool copy) {
