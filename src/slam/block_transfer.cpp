@@ -84,10 +84,14 @@ bool FileProcess::pcdWrite(const std::string& path, std::string& out, int blockC
 
 bool FileProcess::getBlock(const BlockFormat& format, const std::string& path, std::string& out,
                            int blockNum) {
-  if (!dirWhiteListCheck(path, roots)) return refuseIllegalPath(out);
-  if (!fileExists(path)) return refuse(out, "File does not exist.");
+  const auto place = locate(path, roots);
+  if (!place) return refuseIllegalPath(out);
+  if (!place->isRegularFile) return refuse(out, "File does not exist.");
   if (!allows(extensionOf(path), format.readAccess)) return refuse(out, kBadExtension);
-  if (path != dataInfo.fileName && !startRead(format, path, out)) return false;
+  if (path != dataInfo.fileName) {
+    if (!startRead(format, *place, out)) return false;
+    dataInfo.fileName = path;
+  }
   if (blockNum < 1 || static_cast<size_t>(blockNum) > dataInfo.blocks.size()) {
     return refuse(out, kBadBlockNumber);
   }
@@ -98,11 +102,11 @@ bool FileProcess::getBlock(const BlockFormat& format, const std::string& path, s
   return true;
 }
 
-bool FileProcess::startRead(const BlockFormat& format, const std::string& path, std::string& out) {
+bool FileProcess::startRead(const BlockFormat& format, const Place& place, std::string& out) {
   dataInfo.initDataInfo();
   std::vector<std::string> blocks;
   const ReadResult result =
-      readBlocks(path, blockSizeInBytes(dataInfo.blockSizeKB), [&](std::string& block) {
+      readBlocks(place, blockSizeInBytes(dataInfo.blockSizeKB), [&](std::string& block) {
         blocks.push_back(format.isBase64 ? encodeBase64(block) : std::move(block));
       });
   if (result == ReadResult::kFailed) return refuse(out, format.cannotRead);
@@ -112,14 +116,14 @@ bool FileProcess::startRead(const BlockFormat& format, const std::string& path, 
   }
   dataInfo.blockSum = static_cast<int>(blocks.size());
   dataInfo.blocks = std::move(blocks);
-  dataInfo.fileName = path;
   return true;
 }
 
 bool FileProcess::putBlock(const BlockFormat& format, const std::string& path, std::string& out,
                            int blockCur, int blockSum, std::string content) {
-  if (!dirWhiteListCheck(path, roots)) return refuseIllegalPath(out);
-  if (!hasParentDirectory(path)) return refuse(out, format.noDirectory);
+  const auto place = locate(path, roots);
+  if (!place) return refuseIllegalPath(out);
+  if (!place->hasParentDirectory) return refuse(out, format.noDirectory);
   if (!allows(extensionOf(path), format.writeAccess)) return refuse(out, kBadExtension);
   const bool isLast = blockCur == blockSum;
   if (isLast && blockSum < 0) return refuse(out, kBadBlockNumber);
@@ -130,13 +134,13 @@ bool FileProcess::putBlock(const BlockFormat& format, const std::string& path, s
     dataInfo.blockSum = blockSum;
   }
   dataInfo.received[blockCur] = std::move(content);
-  return isLast ? assemble(format, out) : accept(out, kBlockReceived);
+  return isLast ? assemble(format, *place, out) : accept(out, kBlockReceived);
 }
 
 // A failure keeps the blocks, so that the client need only repeat what was wrong and the last one.
-bool FileProcess::assemble(const BlockFormat& format, std::string& out) {
+bool FileProcess::assemble(const BlockFormat& format, const Place& place, std::string& out) {
   const char* badBlock = nullptr;
-  const bool isWritten = replaceFile(dataInfo.fileName, [&](const Append& append) {
+  const bool isWritten = replaceFile(place, [&](const Append& append) {
     std::string decoded;
     for (int index = 0; index < dataInfo.blockSum; ++index) {
       const auto block = dataInfo.received.find(index + 1);

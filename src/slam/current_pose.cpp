@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "brelvok/robot/slam/operate_control.hpp"
 #include "common/json/parse.hpp"
@@ -126,8 +124,8 @@ bool OperateControl::checkNode(const NodesData& node) {
 
 bool OperateControl::checkMapName(const std::string& mapName) {
   // The address that is sent ends at the first NUL.
-  const std::filesystem::path path(mapName.c_str());
-  if (std::find(path.begin(), path.end(), "..") == path.end()) return true;
+  const std::string path = std::string("/") + mapName.c_str() + "/";
+  if (path.find("/../") == std::string::npos) return true;
   logError("The map name leaves the maps directory: ", mapName);
   return false;
 }

@@ -1,5 +1,6 @@
 #include "slam/file_io.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,47 +9,60 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <utility>
-#include <vector>
-
-#include "slam/white_list.hpp"
 
 namespace brelvok::robot::slam {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr size_t kReadChunkSize = 64 * 1024;
 constexpr mode_t kPermissionBits = 07777;
 
 class Descriptor {
  public:
-  Descriptor() = default;
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
   ~Descriptor() { close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  bool open(const std::filesystem::path& path, int flags, mode_t mode = 0) {
-    fd_ = TEMP_FAILURE_RETRY(::open(path.c_str(), flags | O_CLOEXEC, mode));
-    return fd_ >= 0;
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor other) {
+    std::swap(fd_, other.fd_);
+    return *this;
   }
-  bool close() { return fd_ >= 0 && ::close(std::exchange(fd_, -1)) == 0; }
+
+  // Opens an entry of this directory, unless it is a link. Does not wait for a pipe's other end.
+  Descriptor open(const fs::path& name, int flags, mode_t mode = 0) const {
+    flags |= O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    return Descriptor(TEMP_FAILURE_RETRY(openat(fd_, name.c_str(), flags, mode)));
+  }
+
+  explicit operator bool() const { return fd_ >= 0; }
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  bool close() { return fd_ >= 0 && ::close(release()) == 0; }
 
  private:
-  int fd_ = -1;
+  int fd_;
 };
 
-// A temporary file beside its target, removed unless it has taken the target's place.
+// `path` is absolute. Once one component has failed, so does every call on the result.
+Descriptor openDirectory(const fs::path& path) {
+  Descriptor directory;
+  for (const fs::path& name : path) directory = directory.open(name, O_PATH | O_DIRECTORY);
+  return directory;
+}
+
+// A new file that takes its target's place once it is complete. Until then it has no name, so that
+// not even a killed process leaves it behind; where the system cannot do that, it has a hidden one.
 class Replacement {
  public:
-  explicit Replacement(const std::string& path) {
-    if (const auto resolved = resolvePath(path)) {
-      target_ = *resolved;
-      isSound_ = create();
-    }
+  explicit Replacement(const fs::path& target)
+      : directory_(openDirectory(target.parent_path())), name_(target.filename()) {
+    isSound_ = mayReplace() && create();
   }
 
   ~Replacement() {
-    if (!temporary_.empty()) unlink(temporary_.c_str());
+    if (!temporary_.empty()) unlinkat(directory_.get(), temporary_.c_str(), 0);
   }
 
   void append(std::string_view bytes) {
@@ -60,35 +74,55 @@ class Replacement {
   }
 
   bool commit() {
-    if (!isSound_ || (old_ && !inheritAttributes()) || fsync(file_.get()) != 0 || !file_.close() ||
-        std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int directory = directory_.get();
+    // A link cannot replace a file, so an unnamed file too goes by a hidden name for an instant.
+    const auto link = [&](const std::string& name) {
+      return linkat(AT_FDCWD, procPath().c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    if (!isSound_ || (old_ && !inheritAttributes()) || fsync(file_.get()) != 0 ||
+        (temporary_.empty() && !takeHiddenName(link)) || !file_.close() ||
+        renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
       return false;
     }
     temporary_.clear();
     // The new content is in place whatever happens here; this only makes the name durable sooner.
-    Descriptor directory;
-    if (directory.open(target_.parent_path(), O_RDONLY | O_DIRECTORY)) fsync(directory.get());
+    if (const Descriptor readable = directory_.open(".", O_RDONLY)) fsync(readable.get());
     return true;
   }
 
  private:
-  bool create() {
-    if (struct stat status; stat(target_.c_str(), &status) == 0) {
-      // A rename would replace even what a plain open for writing is refused.
-      if (!S_ISREG(status.st_mode) || faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
-        return false;
-      }
-      old_ = status;
-    } else if (errno != ENOENT) {
-      return false;
+  // A rename would replace even what a plain open for writing is refused, so the kernel is asked.
+  bool mayReplace() {
+    struct stat status;
+    if (fstatat(directory_.get(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno == ENOENT;
     }
+    old_ = status;
+    return S_ISREG(status.st_mode) && directory_.open(name_, O_WRONLY);
+  }
 
-    // Not mkstemp, whose files ignore the process mask. Clients may not touch this extension.
+  bool create() {
+    const mode_t mode = old_ ? 0600 : 0666;
+    file_ = directory_.open(".", O_WRONLY | O_TMPFILE, mode);
+    if (struct stat status; file_ && stat(procPath().c_str(), &status) == 0) return true;
+
+    // Not mkstemp, whose files ignore the process mask.
+    file_.close();
+    return takeHiddenName([&](const std::string& name) {
+      return static_cast<bool>(file_ = directory_.open(name, O_WRONLY | O_CREAT | O_EXCL, mode));
+    });
+  }
+
+  // Without privileges, only this path can give an unnamed file a name.
+  std::string procPath() const { return "/proc/self/fd/" + std::to_string(file_.get()); }
+
+  // Offers `claim` names until it gets one that is free. Clients may not touch their extension.
+  bool takeHiddenName(const std::function<bool(const std::string&)>& claim) {
     static std::atomic<unsigned> serial{0};
     for (;;) {
-      const auto name = target_.parent_path() / (".mervick-" + std::to_string(getpid()) + "-" +
-                                                 std::to_string(serial++) + ".tmp");
-      if (file_.open(name, O_WRONLY | O_CREAT | O_EXCL, old_ ? 0600 : 0666)) {
+      const std::string name =
+          ".mervick-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+      if (claim(name)) {
         temporary_ = name;
         return true;
       }
@@ -104,8 +138,9 @@ class Replacement {
     return fchmod(fd, old_->st_mode & kPermissionBits) == 0;
   }
 
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
+  const Descriptor directory_;
+  const std::string name_;
+  std::string temporary_;
   std::optional<struct stat> old_;
   Descriptor file_;
   bool isSound_ = false;
@@ -113,11 +148,12 @@ class Replacement {
 
 }  // namespace
 
-ReadResult readBlocks(const std::string& path, size_t blockSize,
+ReadResult readBlocks(const Place& place, size_t blockSize,
                       const std::function<void(std::string&)>& take) {
-  Descriptor file;
+  const Descriptor file =
+      openDirectory(place.target.parent_path()).open(place.target.filename(), O_RDONLY);
   struct stat status;
-  if (!file.open(path, O_RDONLY) || fstat(file.get(), &status) != 0) return ReadResult::kFailed;
+  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return ReadResult::kFailed;
   const size_t expectedSize = status.st_size;
   if (expectedSize >= kFileSizeLimit) return ReadResult::kTooLarge;
   if (blockSize == 0) return ReadResult::kDone;
@@ -145,10 +181,40 @@ ReadResult readBlocks(const std::string& path, size_t blockSize,
   return ReadResult::kDone;
 }
 
-bool replaceFile(const std::string& path, const std::function<bool(const Append&)>& produce) {
-  Replacement replacement(path);
+bool replaceFile(const Place& place, const std::function<bool(const Append&)>& produce) {
+  Replacement replacement(place.target);
   return produce([&](std::string_view bytes) { replacement.append(bytes); }) &&
          replacement.commit();
+}
+
+bool renameEntry(const Place& from, const Place& to) {
+  return renameat(openDirectory(from.entry.parent_path()).get(), from.entry.filename().c_str(),
+                  openDirectory(to.entry.parent_path()).get(), to.entry.filename().c_str()) == 0;
+}
+
+bool removeEntry(const Place& place) {
+  const Descriptor directory = openDirectory(place.entry.parent_path());
+  return unlinkat(directory.get(), place.entry.filename().c_str(), 0) == 0;
+}
+
+std::optional<std::vector<std::string>> listFiles(const Place& place) {
+  Descriptor directory = openDirectory(place.target).open(".", O_RDONLY);
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(fdopendir(directory.get()), closedir);
+  if (!stream) return std::nullopt;
+  const int fd = directory.release();
+
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(stream.get());
+    if (entry == nullptr) break;
+    struct stat status;
+    if (fstatat(fd, entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  if (errno != 0) return std::nullopt;
+  return names;
 }
 
 }  // namespace brelvok::robot::slam

@@ -1,10 +1,15 @@
-// All reading and writing of the file service.
+// All reading and writing of the file service. Nothing here follows a link, in any component: one
+// that has appeared since the place was judged makes the operation fail.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "slam/white_list.hpp"
 
 namespace brelvok::robot::slam {
 
@@ -15,15 +20,22 @@ enum class ReadResult { kDone, kFailed, kTooLarge };
 
 // Hands the file to `take` in blocks of `blockSize` bytes, the last one shorter. An empty file has
 // no blocks, and with a `blockSize` of 0 the file is only opened. `take` may move from the block.
-ReadResult readBlocks(const std::string& path, size_t blockSize,
+ReadResult readBlocks(const Place& place, size_t blockSize,
                       const std::function<void(std::string&)>& take);
 
 // Takes the next piece of a file's content.
 using Append = std::function<void(std::string_view)>;
 
-// Replaces the file that `path` leads to with what `produce` appends, or creates it. Whatever
+// Replaces the place's target with what `produce` appends, or creates it. Whatever
 // fails, the old file stays whole and nothing else is left behind. `produce` runs to its end also
 // when the file cannot be written, and calls the write off by returning false.
-bool replaceFile(const std::string& path, const std::function<bool(const Append&)>& produce);
+bool replaceFile(const Place& place, const std::function<bool(const Append&)>& produce);
+
+// Both act on a link itself.
+bool renameEntry(const Place& from, const Place& to);
+bool removeEntry(const Place& place);
+
+// The names of the directory's regular files and of its links to one. Empty on failure.
+std::optional<std::vector<std::string>> listFiles(const Place& place);
 
 }  // namespace brelvok::robot::slam

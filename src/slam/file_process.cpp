@@ -1,10 +1,6 @@
 // Whole-file operations.
 #include "brelvok/robot/slam/file_process.hpp"
 
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "slam/file_io.hpp"
 #include "slam/file_replies.hpp"
 #include "slam/json_text.hpp"
@@ -20,12 +16,13 @@ bool FileProcess::fileExists(const std::string& path) {
 }
 
 bool FileProcess::flieGet(const std::string& path, std::string& out) {
-  if (!dirWhiteListCheck(path, roots)) return refuseIllegalPath(out);
-  if (!fileExists(path) || !allows(extensionOf(path), kReadWhole)) return refuse(out);
+  const auto place = locate(path, roots);
+  if (!place) return refuseIllegalPath(out);
+  if (!place->isRegularFile || !allows(extensionOf(path), kReadWhole)) return refuse(out);
 
   std::string content;
   const ReadResult result =
-      readBlocks(path, kFileSizeLimit, [&](std::string& whole) { content = std::move(whole); });
+      readBlocks(*place, kFileSizeLimit, [&](std::string& whole) { content = std::move(whole); });
   if (result == ReadResult::kTooLarge) {
     logError(kBufferSizeText);
     return refuse(out, kBadSizeText);
@@ -40,9 +37,10 @@ bool FileProcess::flieGet(const std::string& path, std::string& out) {
 }
 
 bool FileProcess::flieWrite(const std::string& path, const std::string& content, std::string& out) {
-  if (!dirWhiteListCheck(path, roots)) return refuseIllegalPath(out);
-  if (!hasParentDirectory(path) || !allows(extensionOf(path), kWriteWhole)) return refuse(out);
-  const bool isWritten = replaceFile(path, [&](const Append& append) {
+  const auto place = locate(path, roots);
+  if (!place) return refuseIllegalPath(out);
+  if (!place->hasParentDirectory || !allows(extensionOf(path), kWriteWhole)) return refuse(out);
+  const bool isWritten = replaceFile(*place, [&](const Append& append) {
     append(content);
     return true;
   });
@@ -51,15 +49,15 @@ bool FileProcess::flieWrite(const std::string& path, const std::string& content,
 
 bool FileProcess::flieRename(const std::string& oldPath, const std::string& newPath,
                              std::string& out) {
-  if (!entryWhiteListCheck(oldPath, roots) || !entryWhiteListCheck(newPath, roots)) {
-    return refuseIllegalPath(out);
-  }
+  const auto from = locateEntry(oldPath, roots);
+  const auto to = locateEntry(newPath, roots);
+  if (!from || !to) return refuseIllegalPath(out);
   const std::string extension = extensionOf(oldPath);
-  if (!fileExists(oldPath) || extension != extensionOf(newPath) ||
+  if (!from->isRegularFile || extension != extensionOf(newPath) ||
       !allows(extension, kRenameOrDelete)) {
     return refuse(out);
   }
-  if (std::rename(oldPath.c_str(), newPath.c_str()) != 0) {
+  if (!to->hasParentDirectory || wouldReplaceItsTarget(*from, *to) || !renameEntry(*from, *to)) {
     logError("File rename failed.");
     return refuse(out);
   }
@@ -67,24 +65,24 @@ bool FileProcess::flieRename(const std::string& oldPath, const std::string& newP
 }
 
 bool FileProcess::fileDelete(const std::string& path, std::string& out) {
-  if (!entryWhiteListCheck(path, roots)) return refuseIllegalPath(out);
-  if (!fileExists(path) || !allows(extensionOf(path), kRenameOrDelete)) return refuse(out);
-  return unlink(path.c_str()) == 0 ? accept(out, "File delete successful.") : refuse(out);
+  const auto place = locateEntry(path, roots);
+  if (!place) return refuseIllegalPath(out);
+  if (!place->isRegularFile || !allows(extensionOf(path), kRenameOrDelete)) return refuse(out);
+  return removeEntry(*place) ? accept(out, "File delete successful.") : refuse(out);
 }
 
 bool FileProcess::flieQuery(const std::string& directory, const std::string& extension,
                             std::string& out) {
-  if (!dirWhiteListCheck(directory, roots)) return refuseIllegalPath(out);
-  if (!isDirectory(directory) || !allows(extension, kList)) return refuse(out);
+  const auto place = locate(directory, roots);
+  if (!place) return refuseIllegalPath(out);
+  if (!place->isDirectory || !allows(extension, kList)) return refuse(out);
+  const auto names = listFiles(*place);
+  if (!names) return refuse(out);
 
   std::vector<fs::path> paths;
-  std::error_code error;
-  for (fs::directory_iterator entry(directory, error); !error && entry != fs::directory_iterator();
-       entry.increment(error)) {
-    const fs::path& path = entry->path();
-    if (extensionOf(path) == extension && fileExists(path)) paths.push_back(path);
+  for (const std::string& name : *names) {
+    if (extensionOf(name) == extension) paths.push_back(fs::path(directory) / name);
   }
-  if (error) return refuse(out);
   out = flieQueryFeedbackStr(true, error::kNone, "File query successful.", paths);
   return true;
 }

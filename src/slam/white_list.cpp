@@ -1,6 +1,7 @@
 #include "slam/white_list.hpp"
 
 #include <algorithm>
+#include <climits>
 
 #include "brelvok/robot/slam/file_process.hpp"
 
@@ -9,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxLinks = 40;  // The kernel's own limit.
+constexpr size_t kMaxLinks = 40;  // The kernel's own limit.
 
 constexpr unsigned kText =
     kReadWhole | kWriteWhole | kRenameOrDelete | kList | kReadBlocks | kWriteBlocks;
@@ -23,74 +24,113 @@ constexpr std::pair<std::string_view, unsigned> kAccessByExtension[] = {
     {".png", kRenameOrDelete | kList | kReadBlocks | kWriteBlocks},
 };
 
-// The components of `path`, last first.
-void pushComponents(std::vector<std::string>& pending, const fs::path& path) {
-  const fs::path relative = path.relative_path();
-  const std::vector<std::string> components(relative.begin(), relative.end());
-  pending.insert(pending.end(), components.rbegin(), components.rend());
-}
-
-bool isInside(const fs::path& path, const fs::path& root) {
-  return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
-}
-
-}  // namespace
-
-// std::filesystem::weakly_canonical will not do: it leaves a dangling link unresolved.
-std::optional<fs::path> resolvePath(const std::string& path) {
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) {
-    return std::nullopt;
+// A walk through the file system, as the kernel would make it, except that it goes on past what
+// does not exist. std::filesystem::weakly_canonical will not do: it leaves a dangling link
+// unresolved.
+class Walk {
+ public:
+  // Goes on from where it stands. False when the file system cannot tell.
+  bool follow(const fs::path& path) {
+    if (path.is_absolute()) position_ = "/";
+    for (const fs::path& name : path.relative_path()) {
+      if (!step(name)) return false;
+    }
+    return true;
   }
-  std::vector<std::string> pending;
-  pushComponents(pending, path);
-  fs::path resolved = "/";
-  for (int links = 0; !pending.empty();) {
-    const std::string name = std::move(pending.back());
-    pending.pop_back();
-    if (name.empty() || name == ".") continue;
+
+  // Without ".", ".." and links.
+  const fs::path& position() const { return position_; }
+  bool isAt(fs::file_type type) const { return !isLost_ && type_ == type; }
+  bool hasTouched(const fs::path& entry) const {
+    return position_ == entry || std::find(links_.begin(), links_.end(), entry) != links_.end();
+  }
+
+ private:
+  bool step(const fs::path& name) {
+    isLost_ = !isAt(fs::file_type::directory);
+    if (name.empty() || name == ".") return true;
     if (name == "..") {
-      resolved = resolved.parent_path();
-      continue;
+      position_ = position_.parent_path();
+      return true;
     }
 
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(resolved / name, error);
-    if (!fs::status_known(status)) return std::nullopt;
+    const fs::file_status status = fs::symlink_status(position_ /= name, error);
     if (!fs::is_symlink(status)) {
-      resolved /= name;
-      continue;
+      type_ = status.type();
+      return fs::status_known(status);
     }
-    const fs::path target = fs::read_symlink(resolved / name, error);
-    if (error || ++links > kMaxLinks) return std::nullopt;
-    if (target.is_absolute()) resolved = "/";
-    pushComponents(pending, target);
+    links_.push_back(position_);
+    position_ = position_.parent_path();
+    const fs::path target = fs::read_symlink(links_.back(), error);
+    return !error && links_.size() <= kMaxLinks && follow(target);
   }
-  return resolved;
+
+  fs::path position_;
+  fs::file_type type_ = fs::file_type::directory;
+  bool isLost_ = false;  // It went on from something that is no directory.
+  std::vector<fs::path> links_;
+};
+
+// Splitting a path costs a hundred times its size, so the length is judged first.
+bool isWellFormed(const std::string& path) {
+  return !path.empty() && path.size() < PATH_MAX && path.front() == '/' &&
+         path.find('\0') == std::string::npos;
 }
+
+bool isInside(const fs::path& path, const std::vector<std::string>& roots) {
+  return std::any_of(roots.begin(), roots.end(), [&](const std::string& given) {
+    Walk walk;
+    if (!isWellFormed(given) || !walk.follow(given)) return false;
+    const fs::path& root = walk.position();
+    return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+  });
+}
+
+}  // namespace
 
 std::vector<std::string> defaultFileRoots() {
   return {"/home/brelvok", "/brelvok/data/brelvok_slam"};
 }
 
+std::optional<Place> locate(const std::string& path, const std::vector<std::string>& roots) {
+  if (!isWellFormed(path)) return std::nullopt;
+  const size_t nameAt = path.rfind('/') + 1;
+  const std::string name = path.substr(nameAt);
+
+  Walk walk;
+  Place place;
+  if (!walk.follow(path.substr(0, nameAt))) return std::nullopt;
+  place.entry = walk.position() / name;
+  place.hasParentDirectory = walk.isAt(fs::file_type::directory);
+
+  if (!walk.follow(name) || !isInside(walk.position(), roots)) return std::nullopt;
+  place.target = walk.position();
+  place.isDirectory = walk.isAt(fs::file_type::directory);
+  place.isRegularFile = walk.isAt(fs::file_type::regular);
+  return place;
+}
+
+std::optional<Place> locateEntry(const std::string& path, const std::vector<std::string>& roots) {
+  auto place = locate(path, roots);
+  if (place && !isInside(place->entry.parent_path(), roots)) return std::nullopt;
+  return place;
+}
+
 bool dirWhiteListCheck(const std::string& path, const std::vector<std::string>& roots) {
-  const auto resolved = resolvePath(path);
-  return resolved && std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
-           const auto resolvedRoot = resolvePath(root);
-           return resolvedRoot && isInside(*resolved, *resolvedRoot);
-         });
+  return locate(path, roots).has_value();
 }
 
-bool entryWhiteListCheck(const std::string& path, const std::vector<std::string>& roots) {
-  return dirWhiteListCheck(path, roots) && dirWhiteListCheck(fs::path(path).parent_path(), roots);
-}
-
-bool isDirectory(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
-
-bool hasParentDirectory(const std::string& path) {
-  return isDirectory(fs::path(path).parent_path());
+bool wouldReplaceItsTarget(const Place& from, const Place& to) {
+  std::error_code notALink;
+  const fs::path text = fs::read_symlink(from.entry, notALink);
+  if (notALink || from.entry == to.entry) return false;
+  const auto leadsThere = [&](const Place& link) {
+    Walk walk;
+    walk.follow(link.entry.parent_path() / text);
+    return walk.hasTouched(to.entry);
+  };
+  return leadsThere(from) || leadsThere(to);
 }
 
 std::string extensionOf(const fs::path& path) { return path.extension(); }

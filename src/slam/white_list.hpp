@@ -9,15 +9,25 @@
 
 namespace brelvok::robot::slam {
 
-// The absolute `path` without ".", ".." and links, also links whose target does not exist. Empty
-// when the path is relative or the file system cannot tell.
-std::optional<std::filesystem::path> resolvePath(const std::string& path);
+// A path, resolved once. Neither of its two paths has a link among its directories, so an operation
+// that refuses to follow any (see file_io.hpp) acts on just what the white list has judged.
+struct Place {
+  std::filesystem::path entry;   // What the path names, which may be a link.
+  std::filesystem::path target;  // Where it leads, which need not exist.
+  bool hasParentDirectory = false;
+  bool isDirectory = false;
+  bool isRegularFile = false;
+};
 
-// dirWhiteListCheck for an operation that acts on a link itself and not on its target.
-bool entryWhiteListCheck(const std::string& path, const std::vector<std::string>& roots);
+// Empty when `path` leads outside the roots, is relative or too long, or when the file system
+// cannot tell.
+std::optional<Place> locate(const std::string& path, const std::vector<std::string>& roots);
 
-bool isDirectory(const std::filesystem::path& path);
-bool hasParentDirectory(const std::string& path);
+// The same for an operation that acts on a link itself, which must lie inside the roots too.
+std::optional<Place> locateEntry(const std::string& path, const std::vector<std::string>& roots);
+
+// Whether `from` is a link that leads through `to`, or would once it had replaced it.
+bool wouldReplaceItsTarget(const Place& from, const Place& to);
 
 // What clients may do with a file, by its extension.
 enum Access : unsigned {

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <climits>
 
 #include "slam/file_fixture.hpp"
 
@@ -40,6 +44,11 @@ Reply listing(const std::string& paths) {
                  paths + "]}}"};
 }
 
+// `directory`/`name`, with as many slashes between them as make it `size` bytes long.
+std::string padded(const std::string& directory, const std::string& name, size_t size) {
+  return directory + std::string(size - directory.size() - name.size(), '/') + name;
+}
+
 TEST(WhiteList, DefaultsToTheTwoTrees) {
   for (const char* path :
        {"/home/brelvok", "/home//brelvok/./maps/../a.yaml", "/brelvok/data/brelvok_slam/a/"}) {
@@ -68,7 +77,8 @@ TEST_F(Files, NoOperationLeavesTheRoot) {
   for (const std::string& path :
        {root + "/../root2/a.txt", outside + "/a.txt", root + "/link.txt", root + "/dangling.txt",
         root + "/chain.txt", root + "/loop.txt", root + "/out/a.txt", root + "/out/../root2/a.txt",
-        root + "/missing/../out/a.txt", root.substr(1) + "/own.txt"}) {
+        root + "/missing/../out/a.txt", root.substr(1) + "/own.txt",
+        padded(root, "own.txt", PATH_MAX)}) {
     for (const char* handler :
          {"fileGetFun", "fileWriteFun", "fileRenameFun", "fileQueryFun", "fileDeleteFun",
           "bigFileGetFun", "bigFileWriteFun", "pcdGetFun", "pcdWriteFun"}) {
@@ -84,9 +94,61 @@ TEST_F(Files, NoOperationLeavesTheRoot) {
   EXPECT_EQ(rename(outside + "/inward.txt", root + "/b.txt"), kIllegal);
   EXPECT_EQ(rename(root + "/own.txt", outside + "/inward.txt"), kIllegal);
 
+  EXPECT_EQ(on("fileGetFun", padded(root, "own.txt", PATH_MAX - 1)).status, 0);
   EXPECT_TRUE(fs::is_symlink(outside + "/inward.txt"));
   EXPECT_EQ(readFile(outside + "/a.txt"), "secret");
   EXPECT_FALSE(fs::exists(outside + "/new.txt"));
+}
+
+TEST_F(Files, ALinkThatAppearsAfterTheCheckIsNotFollowed) {
+  const std::string root = data / "root", outside = data / "outside";
+  commands->fileProcess.roots = {root};
+  writeFile(outside + "/a.txt", "secret");
+  writeFile(outside + "/secret.txt", "");
+
+  // A link to the outside keeps changing places with the file, or with its directory.
+  for (const auto& [name, target] : {std::pair{"/d/a.txt", "/a.txt"}, {"/d", ""}}) {
+    const std::string swapped = root + name, link = root + "/link", path = root + "/d/a.txt";
+    for (int round = 0; round < 100; ++round) {
+      fs::remove_all(root);
+      writeFile(path, "own");
+      fs::create_symlink(outside + target, link);
+      std::atomic<bool> isOver{false};
+      std::thread swapper([&] {
+        while (!isOver)
+          renameat2(AT_FDCWD, swapped.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+      });
+      const std::string seen = on("fileGetFun", path).text + list(root + "/d", ".txt").text +
+                               on("bigFileGetFun", path, R"("blockNum":1)").text;
+      write(path);
+      on("bigFileWriteFun", path, R"("blockCur":1,"blockSum":1,"content":"new")");
+      round % 2 == 0 ? on("fileDeleteFun", path) : rename(path, root + "/b.txt");
+      isOver = true;
+      swapper.join();
+      ASSERT_THAT(seen, Not(HasSubstr("secret"))) << name;
+      ASSERT_EQ(readFile(outside + "/a.txt"), "secret") << name;
+    }
+  }
+}
+
+TEST_F(Files, ALinkIsNotRenamedOntoWhatItLeadsTo) {
+  writeFile(data / "a.txt", "a");
+  writeFile(data / "sub/a.txt", "sub");
+  fs::create_symlink("a.txt", data / "link.txt");
+  fs::create_symlink("link.txt", data / "chain.txt");
+  fs::create_symlink("../a.txt", data / "sub/up.txt");
+  const std::pair<const char*, const char*> refused[] = {
+      {"link.txt", "a.txt"},   {"chain.txt", "sub/../a.txt"}, {"chain.txt", "link.txt"},
+      {"sub/up.txt", "a.txt"}, {"link.txt", "sub/a.txt"},  // There it would lead to itself.
+  };
+  for (const auto& [from, to] : refused) {
+    EXPECT_EQ(rename(data / from, data / to), kInvalid) << from << " " << to;
+    EXPECT_EQ(logLines().end()[-2], "2 File rename failed.");
+    ASSERT_EQ(readFile(data / "chain.txt") + readFile(data / "sub/a.txt"), "asub");
+  }
+  EXPECT_EQ(rename(data / "link.txt", data / "link.txt").status, 0);
+  EXPECT_EQ(rename(data / "link.txt", data / "b.txt").status, 0);
+  EXPECT_EQ(fs::read_symlink(data / "b.txt"), "a.txt");
 }
 
 TEST_F(Files, AnUnreadableRequestIsAnsweredAndLogged) {
@@ -151,7 +213,8 @@ TEST_F(Files, OnlyRegularFilesInExistingDirectoriesAreTouched) {
   fs::create_directory(data / "directory.txt");
   ASSERT_EQ(mkfifo((data / "fifo.txt").c_str(), 0666), 0);
   writeFile(data / "a.txt", "a");
-  for (const char* name : {"directory.txt", "fifo.txt", "missing/a.txt"}) {
+  for (const char* name :
+       {"directory.txt", "fifo.txt", "missing/a.txt", "missing/../a.txt", "a.txt/../a.txt"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(on("fileGetFun", data / name), kInvalid);
     EXPECT_EQ(write(data / name), kInvalid);
@@ -174,6 +237,9 @@ TEST_F(Files, AListingHoldsRegularFilesUnderTheDirectoryAsGiven) {
   EXPECT_EQ(list(data.path(), ".yaml"), listing(""));
   EXPECT_EQ(list(data.path(), "txt"), kInvalid);
   EXPECT_EQ(list(data / "link.txt", ".txt"), kInvalid);
+  for (const std::string name : {"link.txt", "dangling.txt", "directory.txt"}) {
+    EXPECT_EQ(FileProcess::fileExists(data / name), name == "link.txt");
+  }
 }
 
 TEST_F(Files, AReadThatFailsIsNeverAShorterSuccess) {
@@ -193,6 +259,27 @@ TEST_F(Files, AFailedWriteLeavesTheOldFileAndReloadsNothing) {
   EXPECT_EQ(readFile(data / "map.yaml"), "old");
   EXPECT_THAT(entries(), ElementsAre("map.yaml"));
   EXPECT_THAT(operations(), IsEmpty());
+}
+
+void dieWhileWriting(const TempDir& data) {
+  FileProcess files;
+  files.roots = {data.path()};
+  const FileSizeLimit tenBytes(10);
+  std::signal(SIGXFSZ, [](int) { raise(SIGKILL); });
+  std::string reply;
+  files.flieWrite(data / "map.yaml", std::string(100, 'x'), reply);
+}
+
+TEST(FilesDeathTest, AProcessKilledDuringAWriteLeavesNothingBehind) {
+  const TempDir data;
+  const int unnamed = open(data.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (unnamed < 0) GTEST_SKIP() << "this file system has no unnamed files";
+  close(unnamed);
+
+  writeFile(data / "map.yaml", "old");
+  EXPECT_EXIT(dieWhileWriting(data), testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), {}), 1);
+  EXPECT_EQ(readFile(data / "map.yaml"), "old");
 }
 
 TEST_F(Files, AWriteKeepsLinksPermissionsAndOwner) {

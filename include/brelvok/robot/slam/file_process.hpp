@@ -25,10 +25,13 @@ struct fileDataInfo {
 
 namespace brelvok::robot::slam {
 
+struct Place;
+
 // "/home/brelvok" and "/brelvok/data/brelvok_slam".
 std::vector<std::string> defaultFileRoots();
 
-// True when `path` is absolute and, with all its links resolved, lies in one of the roots.
+// True when `path` is absolute, shorter than PATH_MAX and, with all its links resolved, lies in one
+// of the roots.
 bool dirWhiteListCheck(const std::string& path,
                        const std::vector<std::string>& roots = defaultFileRoots());
 
@@ -74,10 +77,10 @@ class FileProcess {
   static const BlockFormat kPointCloud;
 
   bool getBlock(const BlockFormat& format, const std::string& path, std::string& out, int blockNum);
-  bool startRead(const BlockFormat& format, const std::string& path, std::string& out);
+  bool startRead(const BlockFormat& format, const Place& place, std::string& out);
   bool putBlock(const BlockFormat& format, const std::string& path, std::string& out, int blockCur,
                 int blockSum, std::string content);
-  bool assemble(const BlockFormat& format, std::string& out);
+  bool assemble(const BlockFormat& format, const Place& place, std::string& out);
 };
 
 }  // namespace brelvok::robot::slam
