@@ -7,15 +7,15 @@
 #include "brelvok/common/dds/dds_parameter.hpp"
 #include "brelvok/common/exception.hpp"
 #include "brelvok/common/json/json.hpp"
+#include "support/matchers.hpp"
 
 namespace brelvok::common {
 namespace {
 
 using dds::core::Duration;
+using mervick::test::HasFields;
 using testing::ElementsAre;
-using testing::FieldsAre;
 using testing::StartsWith;
-using testing::ThrowsMessage;
 
 JsonMap Object(const std::string& json) { return AnyCast<JsonMap>(FromJsonString(json)); }
 
@@ -35,7 +35,7 @@ TEST(DdsQosPolicy, NegativeDurationsAreInfinite) {
 }
 
 TEST(DdsQosPolicy, OnlyResourceLimitsTurnNegativeCountsIntoUnlimited) {
-  EXPECT_THAT(DdsQosResourceLimitsPolicy(-5, 0, 7).GetNative(), FieldsAre(-1, 0, 7));
+  EXPECT_THAT(DdsQosResourceLimitsPolicy(-5, 0, 7).GetNative(), HasFields(-1, 0, 7));
   EXPECT_EQ(DdsQosDurabilityServicePolicy(0, 0, 1, -5, -1, -1).GetNative().max_samples, -5);
 }
 
@@ -71,7 +71,7 @@ TEST(DdsQosSet, RealizeAppliesWhatIsGivenAndTheKindTakes) {
   DdsReaderQos reader;
   Realize(block, reader);
   EXPECT_THAT(reader.GetNative().policy<qos::THistory>(),
-              FieldsAre(qos::HistoryKind::KEEP_LAST, 5));
+              HasFields(qos::HistoryKind::KEEP_LAST, 5));
   EXPECT_FALSE(reader.HasPolicy("Lifespan"));
   EXPECT_FALSE(reader.HasPolicy("UserData"));
 
@@ -113,12 +113,12 @@ TEST(DdsParameter, ParticipantEntryOverridesTheTopLevel) {
     const DdsParticipantParameter entry = DdsParameter(Object(json)).GetParticipant();
     return std::pair(entry.GetDomainId(), entry.GetConfig());
   };
-  EXPECT_THAT(participant("{}"), FieldsAre(0, ""));
-  EXPECT_THAT(participant(R"({"DomainId": -1, "Config": "a"})"), FieldsAre(4294967295u, "a"));
+  EXPECT_THAT(participant("{}"), HasFields(0, ""));
+  EXPECT_THAT(participant(R"({"DomainId": -1, "Config": "a"})"), HasFields(4294967295u, "a"));
   EXPECT_THAT(participant(R"({"Participant": {"DomainId": 2}, "DomainId": 1, "Config": "a"})"),
-              FieldsAre(2, "a"));
+              HasFields(2, "a"));
   EXPECT_THAT(participant(R"({"Participant": {"Config": ""}, "DomainId": 1.9, "Config": "a"})"),
-              FieldsAre(1, ""));
+              HasFields(1, ""));
 }
 
 TEST(DdsParameter, KeepsNamedEntriesAndDropsTheRestUnread) {
@@ -164,8 +164,7 @@ TEST(DdsParameter, AValueOfTheWrongTypeThrows) {
   };
   for (const auto& [json, message] : cases) {
     const JsonMap object = Object(json);
-    EXPECT_THAT([&] { DdsParameter{object}; }, ThrowsMessage<BadCastException>(StartsWith(message)))
-        << json;
+    EXPECT_FAILURE(DdsParameter{object}, BadCastException, StartsWith(message)) << json;
   }
 }
 

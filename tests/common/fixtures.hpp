@@ -12,24 +12,11 @@
 #include "brelvok/common/exception.hpp"
 #include "support/captured_output.hpp"
 #include "support/child_process.hpp"
+#include "support/matchers.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait.hpp"
 
-// Expects `statement` to throw a `Class` whose message is `message`, a text or a matcher.
-#define EXPECT_FAILURE(statement, Class, message) \
-  EXPECT_THAT(::mervick::test::messageOf<Class>([&] { statement; }), message) << #statement
-
 namespace mervick::test {
-
-template <typename Class, typename Action>
-std::string messageOf(Action action) {
-  try {
-    action();
-  } catch (const Class& e) {
-    return e.what();
-  }
-  return "(nothing was thrown)";
-}
 
 inline struct stat statusOf(const std::string& name) {
   struct stat st = {};

@@ -58,17 +58,16 @@ TEST(Time, ConversionsTruncate) {
   EXPECT_EQ(TimespecToMicrosecond({2, 999'999'999}), 2'999'999u);
   EXPECT_EQ(TimespecToMillisecond({2, 999'999'999}), 2'999u);
 
-  using ::testing::FieldsAre;
   timeval tv{};
   MicrosecondToTimeval(1'500'001, tv);
-  EXPECT_THAT(tv, FieldsAre(1, 500'001));
+  EXPECT_THAT(tv, HasFields(1, 500'001));
   MillisecondToTimeval(2'999, tv);
-  EXPECT_THAT(tv, FieldsAre(2, 999'000));
+  EXPECT_THAT(tv, HasFields(2, 999'000));
   timespec ts{};
   MicrosecondToTimespec(1'500'001, ts);
-  EXPECT_THAT(ts, FieldsAre(1, 500'001'000));
+  EXPECT_THAT(ts, HasFields(1, 500'001'000));
   MillisecondToTimespec(2'999, ts);
-  EXPECT_THAT(ts, FieldsAre(2, 999'000'000));
+  EXPECT_THAT(ts, HasFields(2, 999'000'000));
 }
 
 TEST(Time, TextsAreLocalPaddedAndCut) {

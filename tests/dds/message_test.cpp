@@ -9,6 +9,7 @@
 #include "brelvok/dds/cdr.hpp"
 #include "brelvok_api/rpc.hpp"
 #include "brelvok_rk/wireless_controller.hpp"
+#include "support/matchers.hpp"
 
 namespace brelvok::dds {
 namespace {
@@ -221,12 +222,12 @@ auto Traits() {
 }
 
 TEST(TypeSupport, TypesAreAnnouncedAsPeersKnowThem) {
-  using testing::FieldsAre;
-  EXPECT_THAT(Traits<Request_>(), FieldsAre("brelvok_api::msg::dds_::Request_", false, 292, 1382));
+  using mervick::test::HasFields;
+  EXPECT_THAT(Traits<Request_>(), HasFields("brelvok_api::msg::dds_::Request_", false, 292, 1382));
   EXPECT_THAT(Traits<Response_>(),
-              FieldsAre("brelvok_api::msg::dds_::Response_", false, 244, 1068));
+              HasFields("brelvok_api::msg::dds_::Response_", false, 244, 1068));
   EXPECT_THAT(Traits<WirelessController_>(),
-              FieldsAre("brelvok_rk::msg::dds_::WirelessController_", true, 100, 382));
+              HasFields("brelvok_rk::msg::dds_::WirelessController_", true, 100, 382));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "robot/channel/interface_config.hpp"
 #include "robot/dds_fixture.hpp"
 #include "support/dds.hpp"
+#include "support/matchers.hpp"
 
 namespace brelvok::robot {
 namespace {
@@ -24,7 +25,6 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::SizeIs;
 using testing::StartsWith;
-using testing::ThrowsMessage;
 
 class ChannelFactoryTest : public DdsTest {
  protected:
@@ -198,8 +198,8 @@ TEST_F(ChannelFactoryTest, RefusedQosIsLoggedAndThrownAndLeavesNothingBehind) {
                 AllOf(StartsWith("Catch DdsException code:2001"), HasSubstr("DdsReader")));
     EXPECT_THAT(output(), AllOf(HasSubstr("[ERROR]"), HasSubstr(error.what())));
   }
-  EXPECT_THAT([&] { factory.CreateSendChannel<Message>("t"); },
-              ThrowsMessage<DdsException>(StartsWith(text + "InconsistentPolicyError, Message:")));
+  EXPECT_FAILURE(factory.CreateSendChannel<Message>("t"), DdsException,
+                 StartsWith(text + "InconsistentPolicyError, Message:"));
   EXPECT_THROW(factory.CreateSendChannel<Message>("not a name"), DdsException);
 
   constexpr dds_return_t kPublisherAndSubscriber = 2;
@@ -208,8 +208,8 @@ TEST_F(ChannelFactoryTest, RefusedQosIsLoggedAndThrownAndLeavesNothingBehind) {
 
 TEST_F(ChannelFactoryTest, OnlyTheFirstSuccessfulInitTakesEffect) {
   EXPECT_THROW(factory.Init(domain, "no-such-interface"), DdsException);
-  EXPECT_THAT([&] { factory.CreateSendChannel<Message>("t"); },
-              ThrowsMessage<CommonException>(HasSubstr("not initialised")));
+  EXPECT_FAILURE(factory.CreateSendChannel<Message>("t"), CommonException,
+                 HasSubstr("not initialised"));
 
   factory.Init(domain);  // CYCLONEDDS_URI holds.
   factory.Init(domain, "no-such-interface");
@@ -258,15 +258,15 @@ TEST_F(ChannelFactoryTest, BadParameterFilesThrowAndCreateNothing) {
     factory.Init(file);
   };
   const std::string noValue = "load dds_parameter config file error. filename:" + file;
-  EXPECT_THAT([&] { init(""); }, ThrowsMessage<CommonException>(noValue));
-  EXPECT_THAT([&] { init("null"); }, ThrowsMessage<CommonException>(noValue));
+  EXPECT_FAILURE(init(""), CommonException, noValue);
+  EXPECT_FAILURE(init("null"), CommonException, noValue);
   EXPECT_THROW(init("{"), JsonException);
   EXPECT_THROW(init("[]"), BadCastException);
   EXPECT_THROW(initWithQos(R"({"Reader": 5})"), BadCastException);
 
   const std::string besideUs =
       OsHelper::Instance()->GetProcessDirectory(true) + "dds_parameter.json";
-  EXPECT_THAT([&] { factory.Init(""); }, ThrowsMessage<FileException>(HasSubstr(besideUs)));
+  EXPECT_FAILURE(factory.Init(""), FileException, HasSubstr(besideUs));
   EXPECT_THAT(liveParticipants(), IsEmpty());
 }
 

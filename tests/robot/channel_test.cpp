@@ -14,6 +14,7 @@
 #include "brelvok_rk/wireless_controller.hpp"
 #include "robot/dds_fixture.hpp"
 #include "support/dds.hpp"
+#include "support/matchers.hpp"
 #include "support/peer.hpp"
 
 namespace brelvok::robot {
@@ -226,9 +227,8 @@ TEST_F(ChannelTest, AFailedWriteGivesFalse) {
 
 TEST_F(ChannelTest, SubscriberKeepsItsChannelUntilANewOneIsInPlace) {
   ChannelSubscriber<Controller> subscriber("t");
-  const auto invalid =
-      testing::ThrowsMessage<common::CommonException>("subscribe handler is invalid");
-  EXPECT_THAT([&] { subscriber.InitChannel(); }, invalid);
+  const std::string invalid = "subscribe handler is invalid";
+  EXPECT_FAILURE(subscriber.InitChannel(), common::CommonException, invalid);
   EXPECT_THAT(liveReaders("t"), IsEmpty());
 
   subscriber.InitChannel([](const void*) { FAIL(); }, 0);
@@ -240,7 +240,7 @@ TEST_F(ChannelTest, SubscriberKeepsItsChannelUntilANewOneIsInPlace) {
         inbox.add(sample);
       },
       int64_t{1} << 32);
-  EXPECT_THAT([&] { subscriber.InitChannel(nullptr, 1); }, invalid);
+  EXPECT_FAILURE(subscriber.InitChannel(nullptr, 1), common::CommonException, invalid);
 
   sender()->Write(Controller(), 0);
   EXPECT_TRUE(inbox.reaches(1));

@@ -12,6 +12,7 @@
 #include "brelvok/robot/channel/channel_factory.hpp"
 #include "robot/client/request_id.hpp"
 #include "robot/rpc_fixture.hpp"
+#include "support/matchers.hpp"
 
 namespace brelvok::robot {
 
@@ -31,8 +32,8 @@ class RequestFutureTest : public testing::Test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using mervick::test::HasFields;
 using testing::_;
-using testing::FieldsAre;
 using testing::HasSubstr;
 
 TEST_F(RequestFutureTest, SpuriousWakeUpsEndNoWait) {
@@ -123,11 +124,11 @@ TEST_F(ClientTest, EachCallFormSendsItsPayload) {
 
   EXPECT_EQ(data, "text");
   EXPECT_EQ(echoed, bytes);
-  EXPECT_THAT(peer.nextRequest(), FieldsAre(_, kApi, 0, 3, false, 0, "text"));
-  EXPECT_THAT(peer.nextRequest(), FieldsAre(_, kApi, 0, 3, false, 3, ""));
-  EXPECT_THAT(peer.nextRequest(), FieldsAre(_, kApi, 0, 3, true, 0, "text"));
-  EXPECT_THAT(peer.nextRequest(), FieldsAre(_, kApi, 0, 3, true, 3, ""));
-  EXPECT_THAT(peer.nextRequest(), FieldsAre(_, kApi, 0, 3, true, 3, "text"));
+  EXPECT_THAT(peer.nextRequest(), HasFields(_, kApi, 0, 3, false, 0, "text"));
+  EXPECT_THAT(peer.nextRequest(), HasFields(_, kApi, 0, 3, false, 3, ""));
+  EXPECT_THAT(peer.nextRequest(), HasFields(_, kApi, 0, 3, true, 0, "text"));
+  EXPECT_THAT(peer.nextRequest(), HasFields(_, kApi, 0, 3, true, 3, ""));
+  EXPECT_THAT(peer.nextRequest(), HasFields(_, kApi, 0, 3, true, 3, "text"));
 }
 
 TEST_F(ClientTest, OnlyIdsAbove100NeedRegistering) {
@@ -135,7 +136,7 @@ TEST_F(ClientTest, OnlyIdsAbove100NeedRegistering) {
   EXPECT_EQ(client.Call(101, "", data), 3103);
   EXPECT_EQ(client.Call(100, "", data), 0);
   EXPECT_EQ(client.Call(-7, "", data), 0);
-  EXPECT_THAT(peer.nextRequest(), FieldsAre(_, 100, 0, 0, false, 0, ""));
+  EXPECT_THAT(peer.nextRequest(), HasFields(_, 100, 0, 0, false, 0, ""));
   EXPECT_EQ(peer.nextRequest().api, -7);
 }
 

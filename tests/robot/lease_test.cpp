@@ -5,13 +5,14 @@
 #include "brelvok/robot/client/lease_client.hpp"
 #include "brelvok/robot/rk7/sport_client.hpp"
 #include "robot/rpc_fixture.hpp"
+#include "support/matchers.hpp"
 
 namespace brelvok::robot {
 namespace {
 
 using namespace mervick::test;
+using mervick::test::HasFields;
 using testing::_;
-using testing::FieldsAre;
 using testing::HasSubstr;
 
 class LeaseTest : public RpcTest {
@@ -40,12 +41,12 @@ TEST_F(LeaseTest, IsAppliedForRenewedLostAndAppliedForAgain) {
       common::OsHelper::Instance()->GetHostname() + "/rpc_test/" + std::to_string(getpid());
   EXPECT_THAT(output(), HasSubstr("name:sport_lease, lease context name:" + context + "\n"));
   EXPECT_THAT(nextLeaseRequest(101),
-              FieldsAre(_, _, 0, 0, false, 0, R"({"name":")" + context + "\"}"));
+              HasFields(_, _, 0, 0, false, 0, R"({"name":")" + context + "\"}"));
 
   const int64_t first = leaseOfACall(client);
   EXPECT_THAT(output(), HasSubstr("applied lease id:" + std::to_string(first) + ", term:100000\n"));
   for (int renewal = 0; renewal < 2; ++renewal) {
-    EXPECT_THAT(nextLeaseRequest(102), FieldsAre(_, _, first, 0, false, 0, ""));
+    EXPECT_THAT(nextLeaseRequest(102), HasFields(_, _, first, 0, false, 0, ""));
   }
 
   peer.run("revoke");

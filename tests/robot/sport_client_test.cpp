@@ -7,14 +7,15 @@
 
 #include "brelvok/common/exception.hpp"
 #include "robot/rpc_fixture.hpp"
+#include "support/matchers.hpp"
 
 namespace brelvok::robot::rk7 {
 namespace {
 
 using namespace mervick::test;
 using Sport = SportClient;
+using mervick::test::HasFields;
 using testing::_;
-using testing::FieldsAre;
 
 class SportClientTest : public RpcTest {
  protected:
@@ -89,7 +90,7 @@ TEST_F(SportClientTest, EveryOperationReachesTheServiceAsAgreed) {
   for (const auto& [call, api, parameter, priority, noreply] : operations) {
     peer.run("answer " + std::to_string(api) + " 4201");
     EXPECT_EQ(call(client), noreply ? 0 : 4201) << api;
-    EXPECT_THAT(peer.nextRequest(), FieldsAre(_, api, 0, priority, noreply, 0, parameter));
+    EXPECT_THAT(peer.nextRequest(), HasFields(_, api, 0, priority, noreply, 0, parameter));
   }
 }
 

@@ -3,6 +3,7 @@
 #include "brelvok/robot/slam/feedback.hpp"
 #include "brelvok/robot/slam/json_parse.hpp"
 #include "slam/fixture.hpp"
+#include "support/matchers.hpp"
 
 namespace mervick::test {
 namespace {
@@ -53,7 +54,7 @@ TEST(JsonParse, ReadsTypedValuesAndNamesEachFault) {
       {[] { JsonParse("{/**/}"); }, "Json parse error."},
   };
   for (const auto& [read, message] : faults) {
-    EXPECT_THAT(read, testing::ThrowsMessage<std::runtime_error>(testing::StrEq(message)));
+    EXPECT_EQ(messageOf<std::runtime_error>(read), message);
   }
 }
 

@@ -108,20 +108,19 @@ TEST_F(LogSystem, TheFirstConfigurationHoldsUntilLogFinal) {
 }
 
 TEST(LogConfiguration, NumbersAreMovedIntoTheirRanges) {
-  using ::testing::FieldsAre;
   const auto read = [](const std::string& members) {
     LogInitor initor;
     initor.ParseConf(FromJsonString(RootOn(R"("Type": "FILE")" + members)));
     return *initor.GetStorePolicies().at(0);
   };
-  EXPECT_THAT(read(""), FieldsAre("s", kLogStoreFile, 2, 104'857'600, 100'000, -1, "", ""));
+  EXPECT_THAT(read(""), HasFields("s", kLogStoreFile, 2, 104'857'600, 100'000, -1, "", ""));
   EXPECT_THAT(read(R"(, "FileNumber": 1, "FileSize": 1, "FileWriteInter": 1999, "CpuId": -7)"),
-              FieldsAre("s", kLogStoreFile, 2, 4'194'303, 2'000, -7, "", ""));
+              HasFields("s", kLogStoreFile, 2, 4'194'303, 2'000, -7, "", ""));
   EXPECT_THAT(read(R"(, "FileNumber": 101, "FileSize": 2e10, "FileWriteInter": 1000001)"),
-              FieldsAre("s", kLogStoreFile, 100, 10'737'418'240, 1'000'000, -1, "", ""));
+              HasFields("s", kLogStoreFile, 100, 10'737'418'240, 1'000'000, -1, "", ""));
   EXPECT_THAT(
       read(R"(, "FileNumber": 3, "FileSize": 4194304, "FileName": " a//b/", "Directory": "/d/")"),
-      FieldsAre("s", kLogStoreFile, 3, 4'194'304, 100'000, -1, "a/b", "/d"));
+      HasFields("s", kLogStoreFile, 3, 4'194'304, 100'000, -1, "a/b", "/d"));
 }
 
 TEST_F(LogSystem, TheSampleConfigurationWorks) {
