@@ -27,8 +27,9 @@ class SportClient : public Client {
   int32_t StandUp();
   int32_t StandDown();
   int32_t RecoveryStand();
+  // Both throw JsonException on a number that is not finite, and send nothing. Move gives 0 as soon
+  // as the request is written.
   int32_t Euler(float x, float y, float z);
-  // Gives 0 as soon as the request is written.
   int32_t Move(float x, float y, float z);
   int32_t Sit();
   int32_t RiseSit();
