@@ -9,6 +9,11 @@ extern "C" const char* __tsan_default_suppressions() {
          "race:^ddsrt_mutex_destroy$\n"
          "race:^ddsrt_recvmsg$\n"
          "race:^ddsrt_sendmsg$\n"
+         "race:^unref_addrset$\n"
+         // Its index of entities compares their ids and topic names, which its "gc" thread frees
+         // once an atomic counter shows that no thread is looking. Our own code calls no strcmp.
+         "race:^ddsrt_avl_lookup\n"
+         "race:_strcmp$\n"
          // Ours, called by Cyclone when the count of a sample reaches zero.
          "race:free_serdata\n";
 }
