@@ -143,9 +143,7 @@ TEST_F(TaskThread, ARepeatedPauseNeitherOvertakesAResumeNorReachesTheNextRoute) 
        {std::pair{"restoreNavFun", "recover_task"}, {"nodeNavFun", "execute_task"}}) {
     SCOPED_TRACE(handler);
     ASSERT_EQ(call("stopControlFun").status, 0);
-    robot().startRecording();
     startLongRoute();
-    ASSERT_TRUE(awaitCalls("execute_task", 1));
     EXPECT_EQ(call("pauseNavFun").status, 0);
     std::future<Reply> release;
     Gate repetition("pause_task");

@@ -103,8 +103,10 @@ std::string Rig::patrol(const std::string& nodeList, int cyclesNum) {
 
 void Rig::startLongRoute() {
   crawl();
-  if (call("nodeNavFun", toNode(3)).status != 0 ||
-      !eventually([] { return robot().state().slicesRunning == 1; })) {
+  const int status = call("nodeNavFun", toNode(3)).status;
+  // A slice counts as running before it has made its last call, which a test's script would catch.
+  const double before = robot().state().travelled;
+  if (status != 0 || !eventually([&] { return robot().state().travelled > before; })) {
     throw std::runtime_error("the route did not start");
   }
 }
