@@ -115,6 +115,16 @@ long countEvents(const std::string& type, const std::string& pattern) {
   return std::count_if(all.begin(), all.end(), testing::Matches(testing::ContainsRegex(pattern)));
 }
 
+// By the last event of each patrol.
+long goalsReportedAsReached() {
+  long goals = 0;
+  for (const std::string& event : events("cycle_result")) {
+    if (event.find(R"("curState":0)") != event.npos) continue;
+    goals += std::stol(event.substr(event.rfind(':') + 1));  // "finishNodeNum" stands last.
+  }
+  return goals;
+}
+
 void soak(unsigned seed) {
   Rig rig;
   Peer peer;
@@ -152,6 +162,8 @@ void soak(unsigned seed) {
                        countEvents("cycle_result", R"("Task active interrupt")");
   EXPECT_LE(goals, reports);
   EXPECT_GE(goals, reports - countEvents("cycle_result", R"("errorCode":14,)"));
+  EXPECT_EQ(countEvents("task_result", R"("targetNodeName":[24],"is_arrived":true)"),
+            goalsReportedAsReached());
   EXPECT_EQ(robot().state().mostSlicesRunning, 1);
   std::cout << started.routes << " routes, " << goals << " patrol goals\n";
 }
