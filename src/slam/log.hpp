@@ -24,15 +24,21 @@ void logError(const Pieces&... pieces) {
 }
 
 // For a call to the host that no caller is there to catch: false when `step` gives false or throws,
-// which is logged behind `prefix`.
+// which is logged behind `prefix`. A repeated call passes `hasLogged`, so that only its first throw
+// is logged.
 template <typename Step>
-bool succeeds(const char* prefix, Step step) {
+bool succeeds(const char* prefix, Step step, bool* hasLogged = nullptr) {
+  const auto report = [&](const char* what) {
+    if (hasLogged != nullptr && *hasLogged) return;
+    logError(prefix, what);
+    if (hasLogged != nullptr) *hasLogged = true;
+  };
   try {
     return step();
   } catch (const std::exception& exception) {
-    logError(prefix, exception.what());
+    report(exception.what());
   } catch (...) {
-    logError(prefix, "unknown exception");
+    report("unknown exception");
   }
   return false;
 }

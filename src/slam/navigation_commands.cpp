@@ -87,12 +87,15 @@ int CommandFun::stopControlFun(const std::string&, std::string& out, int) {
 }
 
 int CommandFun::pauseNavFun(const std::string& in, std::string& out, int) {
+  // From before the log line, which may be slow.
+  const OperateControl::PauseCommand command(operateControl);
   const int status = forward("planner", in, out, [&] { return operateControl.pauseNavigation(); });
   return replyForController(status == error::kNone, out, "Pause navigation successful.",
                             "Pause navigation Failed.");
 }
 
 int CommandFun::restoreNavFun(const std::string& in, std::string& out, int) {
+  const OperateControl::PauseCommand command(operateControl);
   const int status = forward("planner", in, out, [&] { return operateControl.resumeNavigation(); });
   return replyForController(status == error::kNone, out, "Resume navigation successful.",
                             "Resume navigation Failed.");

@@ -5,6 +5,7 @@
 #include "brelvok/robot/channel/channel_subscriber.hpp"
 #include "brelvok/robot/slam/sport_control_rk7.hpp"
 #include "brelvok_rk/wireless_controller.hpp"
+#include "slam/event_publisher.hpp"
 #include "slam/log.hpp"
 
 namespace brelvok::robot::slam {
@@ -13,12 +14,18 @@ namespace {
 constexpr char kJoystickTopic[] = "rt/wirelesscontroller";
 constexpr int kJoystickQueueLength = 1;
 constexpr uint32_t kMicrosPerMilli = 1000;
-constexpr uint32_t kPauseRepeatMicros = 20 * kMicrosPerMilli;
+constexpr uint32_t kBackToBack = 0;
 constexpr int64_t kNoTimeLimit = 0;
 
 }  // namespace
 
-OperateControl::OperateControl() = default;
+OperateControl::OperateControl()
+    : publisher(std::make_unique<EventPublisher>([this](const std::string& event) {
+        succeeds("publish event error:", [&] {
+          basicData.pubSlamKeyInfoMsg(event);
+          return true;
+        });
+      })) {}
 
 OperateControl::~OperateControl() {
   std::lock_guard starting(startMutex);
@@ -41,7 +48,7 @@ void OperateControl::Init() {
                                   kJoystickQueueLength);
   joystickThread = common::CreateRecurrentThread(joystickPeriodMs * kMicrosPerMilli,
                                                  [this] { checkJoystick(); });
-  pauseThread = common::CreateRecurrentThread(kPauseRepeatMicros, [this] { repeatPause(); });
+  pauseThread = common::CreateRecurrentThread(kBackToBack, [this] { repeatPause(); });
   initController();
   logInfo("Init success.");
 }

@@ -89,6 +89,13 @@ class OperateControl::Operation {
     return wasRunning_ && !isStopped();
   }
 
+  // A route or a reload began after it did. Either may already depend on SLAM.
+  bool isOvertaken() const {
+    std::lock_guard lock(executor_.stateMutex);
+    return executor_.timeline.stoppedSince(began_, Stop::kNewRun) ||
+           executor_.timeline.stoppedSince(began_, Stop::kRoutes);
+  }
+
   // Waits while a pause holds the run. False when a stop came after it began.
   bool waitOutPause() const {
     std::unique_lock lock(executor_.stateMutex);
@@ -137,8 +144,8 @@ bool OperateControl::endSlice(const Task& slice, bool (OperateControl::*prepare)
 
 bool OperateControl::endChargingSlice(const Operation& operation, const Task& slice,
                                       const NodesData* door) {
-  // After a stop during the docking, a new route may already depend on SLAM.
-  if (!operation.running() || !charge(operation, slice) || !operation.running()) return false;
+  // A robot that docked after a stop or a takeover is on the charger all the same.
+  if (!operation.running() || !charge(operation, slice) || operation.isOvertaken()) return false;
 
   const auto keepSlice = [&] {
     std::lock_guard lock(stateMutex);
@@ -171,8 +178,9 @@ bool OperateControl::charge(const Operation& operation, const Task& slice) {
   switch (chargeType) {
     case kStandDown:
     case kOtherStandDown:
-      if (std::string response;
-          !operation.waitOutPause() || sportControl->standDownControl("", response) != 0) {
+      // A stop that ends the pause leaves nothing sent, and so nothing failed.
+      if (!operation.waitOutPause()) return false;
+      if (std::string response; sportControl->standDownControl("", response) != 0) {
         return logAndFail(error::kCharging, "Stand down failed, charge failed.");
       }
       logInfo("Stand down, charge success.");

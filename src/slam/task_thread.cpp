@@ -5,12 +5,14 @@
 
 #include "brelvok/robot/slam/feedback.hpp"
 #include "brelvok/robot/slam/operate_control.hpp"
+#include "slam/event_publisher.hpp"
 #include "slam/log.hpp"
 
 namespace brelvok::robot::slam {
 namespace {
 
 constexpr std::chrono::milliseconds kStopRepeatPeriod{20};
+constexpr std::chrono::milliseconds kPauseRepeatPeriod{20};
 
 TaskResult resultOf(Stop kind) {
   if (kind == Stop::kTakeover) {
@@ -116,6 +118,7 @@ void OperateControl::setThreadRun(Tasks plan, std::optional<Moment> requested) {
 TaskResult OperateControl::setThreadRunJoin(Tasks plan) {
   const auto run = startRoute(std::move(plan), now());
   run->taskFuture.wait();
+  publisher->flush();
   return run->outcome;
 }
 
@@ -242,12 +245,7 @@ void OperateControl::publishOutcome(const TaskResult& outcome, int32_t goal) {
                                 outcome.taskState == TaskState::kCompleted));
 }
 
-void OperateControl::publish(const std::string& event) {
-  succeeds("publish event error:", [&] {
-    basicData.pubSlamKeyInfoMsg(event);
-    return true;
-  });
-}
+void OperateControl::publish(const std::string& event) { publisher->post(event); }
 
 bool OperateControl::setThreadActiveStop() {
   recordStop(Stop::kRoutes);
@@ -277,10 +275,12 @@ bool OperateControl::haltStoppedRun() {
   lock.unlock();
   if (!run || run->hasEnded()) return true;
 
+  bool hasLogged = false;
   const auto askToStop = [&] {
     std::shared_lock calling(controllerMutex);
     return run->hasEnded() || !controller ||
-           succeeds("stop task error:", [this] { return controller->stop_task(); });
+           succeeds(
+               "stop task error:", [this] { return controller->stop_task(); }, &hasLogged);
   };
   logInfo("Thread is still running...");
   if (!askToStop()) {
@@ -306,34 +306,58 @@ void OperateControl::setThreadRestore() {
   stoppedOrResumed.notify_all();
 }
 
+OperateControl::PauseCommand::PauseCommand(OperateControl& executor) : executor_(executor) {
+  std::lock_guard lock(executor_.stateMutex);
+  ++executor_.pauseCommands;
+}
+
+OperateControl::PauseCommand::~PauseCommand() {
+  std::lock_guard lock(executor_.stateMutex);
+  --executor_.pauseCommands;
+}
+
 bool OperateControl::pauseNavigation() {
+  const PauseCommand command(*this);
   std::shared_lock calling(controllerMutex);
   std::lock_guard inOrder(pauseMutex);
   std::unique_lock lock(stateMutex);
   const Moment moment = timeline.pause();
   lock.unlock();
 
-  if (!controller || !controller->pause_task()) return false;
+  const bool accepted = controller && controller->pause_task();
+  lastPauseEnded = std::chrono::steady_clock::now();
+  if (!accepted) return false;
   acceptedPause = moment;
+  hasLoggedRepeatedPause = false;
   return true;
 }
 
 // A pause_task can overtake the task thread as a stop_task can. Nothing tells when the controller
-// has taken up the slice, so it is repeated for as long as the pause holds.
+// has taken up the slice, so it is repeated for as long as the pause holds, a whole period after
+// the last pause_task ended, however long that took.
 void OperateControl::repeatPause() {
-  std::shared_lock calling(controllerMutex);
-  std::lock_guard inOrder(pauseMutex);
-  {
+  const auto isDue = [this] {
     std::lock_guard lock(stateMutex);
-    if (!currentRun || !currentRun->isInController || timeline.resumedSince(acceptedPause) ||
-        timeline.stopSince(acceptedPause, Stop::kNewRun)) {
-      return;
+    return pauseCommands == 0 && currentRun && currentRun->isInController &&
+           !timeline.resumedSince(acceptedPause) &&
+           !timeline.stopSince(acceptedPause, Stop::kNewRun) &&
+           std::chrono::steady_clock::now() - lastPauseEnded >= kPauseRepeatPeriod;
+  };
+  {
+    std::shared_lock calling(controllerMutex);
+    std::lock_guard inOrder(pauseMutex);
+    if (isDue()) {
+      succeeds(
+          "pause task error:", [this] { return controller->pause_task(); },
+          &hasLoggedRepeatedPause);
+      lastPauseEnded = std::chrono::steady_clock::now();
     }
   }
-  succeeds("pause task error:", [this] { return controller->pause_task(); });
+  std::this_thread::sleep_for(kPauseRepeatPeriod);
 }
 
 bool OperateControl::resumeNavigation() {
+  const PauseCommand command(*this);
   std::shared_lock calling(controllerMutex);
   std::lock_guard inOrder(pauseMutex);
   const bool accepted = controller && controller->recover_task();

@@ -89,7 +89,7 @@ TEST_F(Cycle, ARejectedRequestStillEndsTheRunningCycle) {
     startCycle();
     ASSERT_TRUE(awaitCalls("execute_task", 1));
     EXPECT_EQ(call("cyclesNavFun", in), reply);
-    EXPECT_THAT(events("cycle_result"), ElementsAre(endedAtOnce(15, kStopped)));
+    EXPECT_THAT(awaitEvents("cycle_result", 1), ElementsAre(endedAtOnce(15, kStopped)));
   }
 }
 
@@ -121,8 +121,7 @@ TEST_F(Cycle, StopBetweenGoalsEndsTheCycle) {
     const char* containing;
     std::optional<sim::Answer> answer;
   } places[] = {
-      {"pubSlamKeyInfoMsg", "task_result", std::nullopt},
-      {"pubSlamKeyInfoMsg", "cycle_result", std::nullopt},
+      {"log", R"(To graph request: {"data":{"version":1,"nodeId":3)", std::nullopt},
       {"planAndSlice", "3 ", std::nullopt},
       {"planAndSlice", "3 ", sim::Answer{1}},
       {"log", "node(2) name:3", std::nullopt},

@@ -111,11 +111,10 @@ TEST_F(Joystick, ATakeoverEndsAPatrolWhereverItIs) {
     bool isPaused;
     size_t reports, runs;
   } places[] = {
-      {"pubSlamKeyInfoMsg", "task_result", false, 2, 1},
-      {"pubSlamKeyInfoMsg", "cycle_result", false, 2, 1},
+      {"log", R"(To graph request: {"data":{"version":1,"nodeId":3)", false, 2, 1},
       {"planAndSlice", "3 ", false, 2, 1},
       {"planAndSlice", "3 ", true, 2, 1},
-      {"pubSlamKeyInfoMsg", R"("targetNodeName":3)", false, 2, 2},  // The last goal.
+      {"execute_task", "Normal 3 1", false, 2, 2},  // The last goal.
   };
   for (const auto& place : places) {
     SCOPED_TRACE(std::string(place.operation) + " " + place.containing);
@@ -134,11 +133,12 @@ TEST_F(Joystick, ATakeoverEndsAPatrolWhereverItIs) {
 }
 
 TEST_F(Joystick, ATakeoverOfTheOldRunEndsThePatrolThatWaitsForIt) {
-  std::future<Reply> waiting;
-  Gate oldRun("pubSlamKeyInfoMsg", "task_result");
-  startLongRoute();
-  waiting = callAsync("cyclesNavFun", patrol("[2,3]", 1));
+  Gate oldRun("execute_task", "Normal 9");
+  executor.setThreadRun({{slice("Normal", {8, 9})}});
   ASSERT_TRUE(oldRun.isReached());
+  refuse("stop_task");  // So that the patrol's goal waits for the old slice to end.
+  EXPECT_EQ(call("cyclesNavFun", patrol("[2,3]", 1)).status, 0);
+  unscript("stop_task");
   takeOver();
   oldRun.open();
   expectPatrolTakenOver(1, 1);

@@ -121,7 +121,7 @@ TEST_F(NavigationCommands, AStopWorksWhateverItsTextAndReportsARefusal) {
   }
   unscript("stop_task");
   EXPECT_EQ(call("stopControlFun", "{not json"), success("Stop control successful."));
-  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
 }
 
 TEST_F(NavigationCommands, PauseHaltsTheRobotUntilItIsResumed) {
@@ -184,6 +184,52 @@ TEST_F(NavigationCommands, ARouteStoppedDuringPlanningLeavesWhatCameAfterItAlone
     EXPECT_THAT(argumentsOf("stop_task"), IsEmpty());
     EXPECT_EQ(describe(executor.result()), "0 0 -1 ");
     call("stopControlFun");
+    awaitEvents("task_result", 2);  // Before the next row records.
+  }
+}
+
+// As a host that holds one lock over its handlers and its publisher would have it. Each row leaves
+// events to be published, while the publisher is held.
+TEST_F(NavigationCommands, NoHandlerWaitsForAnEventToBePublished) {
+  using Calls = std::vector<std::future<Reply>>;
+  const std::string reload = request(R"("params":"","address":)" + jsonString(data / "param.yaml"));
+  const std::pair<const char*, std::function<void(Calls&)>> cases[] = {
+      {"a stop during planning",
+       [&](Calls& calls) {
+         Gate planning("planAndSlice");
+         calls.push_back(callAsync("nodeNavFun", toNode(3)));
+         EXPECT_TRUE(planning.isReached());
+         calls.push_back(callAsync("stopControlFun"));
+         EXPECT_TRUE(eventually([&] { return executor.result().resultCode == 15; }));
+       }},
+      {"a stop", [&](Calls& calls) { calls.push_back(callAsync("stopControlFun")); }},
+      {"a new route", [&](Calls& calls) { calls.push_back(callAsync("nodeNavFun", toNode(1))); }},
+      {"a reload", [&](Calls& calls) { calls.push_back(callAsync("parameterSetFun", reload)); }},
+      {"a new patrol",
+       [&](Calls& calls) { calls.push_back(callAsync("cyclesNavFun", patrol("[2,3]", 1))); }},
+      {"a patrol that a later one overtook",
+       [&](Calls& calls) {
+         Gate waiting("log", "Thread is still running...");
+         calls.push_back(callAsync("cyclesNavFun", patrol("[2,3]", 1)));
+         ASSERT_TRUE(waiting.isReached());
+         unscript("log");
+         calls.push_back(callAsync("cyclesNavFun", patrol("[2,1]", 1)));
+         EXPECT_TRUE(awaitCalls("planAndSlice", 1));
+       }},
+  };
+  for (const auto& [name, run] : cases) {
+    SCOPED_TRACE(name);
+    startLongRoute();
+    robot().startRecording();
+    Calls calls;
+    {
+      Gate publishing("pubSlamKeyInfoMsg");
+      run(calls);
+      for (auto& reply : calls) {
+        EXPECT_EQ(reply.wait_for(kPatience), std::future_status::ready);
+      }
+    }
+    EXPECT_FALSE(awaitEvents("task_result", 1).empty());
   }
 }
 

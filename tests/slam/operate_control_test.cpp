@@ -12,7 +12,7 @@ const std::string kInit = "init ../config/planner_config/param.yaml";
 TEST_F(Executor, AReloadStopsTheRouteAndRebuildsTheController) {
   startLongRoute();
   EXPECT_TRUE(executor.reloadControllerParameter());
-  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
 
   robot().startRecording();
   EXPECT_TRUE(executor.reloadControllerParameter());
@@ -50,7 +50,7 @@ TEST_F(Executor, SurvivesAReloadThatLeftNoController) {
 TEST_F(Executor, ASecondInitStopsTheRouteBeforeItRebuilds) {
   startLongRoute();
   executor.Init();
-  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
   const Strings calls = operations();
   EXPECT_THAT(
       Strings(calls.end() - 5, calls.end()),

@@ -76,7 +76,7 @@ TEST_F(SlamCommands, StopNodeClaimsSuccessOnlyWhenTheRouteStopped) {
               ElementsAre("plMapping.setThreadStop", "plRelocation.setThreadStop", "stop_task"));
   unscript("stop_task");
   EXPECT_EQ(call("stopNodeFun", ""), success("Stop slam success."));
-  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
 }
 
 TEST_F(SlamCommands, ChargeInitRelocalisesAtTheStationUntilTheNextRun) {

@@ -133,7 +133,7 @@ TEST_F(SliceOperations, AStopEndsADoorWaitAndTheEventNamesTheStop) {
   ASSERT_TRUE(awaitCalls("controlRequestSend", 1));
   EXPECT_EQ(call("stopControlFun").status, 0);
   EXPECT_EQ(describe(executor.result()), "5 1 -1 Request to open the door failed.");
-  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 2)));
+  EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 2)));
 }
 
 TEST_F(SliceOperations, DockingIsRetriedUpToTheLimit) {
@@ -175,11 +175,12 @@ TEST_F(SliceOperations, APauseHoldsTheDockingUntilAResumeOrAStop) {
     int chargeType;
     const char *pausedIn, *attempt, *release;
     size_t attemptsBefore, attempts;
+    int code;
   } cases[] = {
-      {1, "recharge.stopThread", "recharge.start", "restoreNavFun", 1, 3},
-      {1, "recharge.stopThread", "recharge.start", "stopControlFun", 1, 1},
-      {0, "log", "standDownControl", "restoreNavFun", 0, 1},
-      {0, "log", "standDownControl", "stopControlFun", 0, 0},
+      {1, "recharge.stopThread", "recharge.start", "restoreNavFun", 1, 3, 7},
+      {1, "recharge.stopThread", "recharge.start", "stopControlFun", 1, 1, 7},
+      {0, "log", "standDownControl", "restoreNavFun", 0, 1, 7},
+      {0, "log", "standDownControl", "stopControlFun", 0, 0, 15},  // Nothing failed.
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string(row.attempt) + " " + row.release);
@@ -196,37 +197,58 @@ TEST_F(SliceOperations, APauseHoldsTheDockingUntilAResumeOrAStop) {
     EXPECT_TRUE(staysTrue([&] { return argumentsOf(row.attempt).size() == row.attemptsBefore; }));
     call(row.release);
     EXPECT_FALSE(docking.get());
-    EXPECT_EQ(executor.result().resultCode, 7);
+    EXPECT_EQ(executor.result().resultCode, row.code);
     EXPECT_EQ(argumentsOf(row.attempt).size(), row.attempts);
+    if (row.code == 15) {
+      EXPECT_THAT(logLines(), Not(Contains(StartsWith("2 "))));
+    }
   }
 }
 
-TEST_F(SliceOperations, ANewRouteDoesNotReviveAnOperationThatWasStopped) {
+// A docking that ends well has put the robot on the charger, whatever stopped the run meanwhile.
+// Only a route or a reload that began since may already depend on SLAM.
+TEST_F(SliceOperations, WhatCameDuringAnOperationDecidesWhatItStillDoes) {
+  enum Since { kStop, kTakeover, kReload, kRoute, kStopAndRoute };
+  const Strings docked = {"recharge.stopThread", "lio.stopSlam"};
+  const Strings undocked = {"recharge.stopThread"};
   const struct {
     const char *mode, *stoppedIn;
+    int chargeType;
     sim::Answer answer;
+    Since since;
+    bool isDone;
     Strings afterwards;
   } cases[] = {
-      {"normalCharging", "recharge.start", {1}, {"recharge.stopThread"}},
-      {"normalCharging", "recharge.start", {0}, {"recharge.stopThread"}},
-      {"normalCharging", "speedLevelControl", {0}, {}},
-      {"Door", "controlRequestSend", {}, {}},
+      {"normalCharging", "recharge.start", 1, {0}, kStop, true, docked},
+      {"normalCharging", "recharge.start", 1, {0}, kTakeover, true, docked},
+      {"singleCharging", "standDownControl", 0, {0}, kStop, true, {"lio.stopSlam"}},
+      {"normalCharging", "recharge.start", 1, {0}, kReload, false, undocked},
+      {"normalCharging", "recharge.start", 1, {0}, kRoute, false, undocked},
+      {"normalCharging", "recharge.start", 1, {0}, kStopAndRoute, false, undocked},
+      {"normalCharging", "recharge.start", 1, {1}, kRoute, false, undocked},
+      {"normalCharging", "recharge.start", 1, {1}, kStopAndRoute, false, undocked},
+      {"normalCharging", "speedLevelControl", 1, {0}, kRoute, false, {}},
+      {"normalCharging", "speedLevelControl", 1, {0}, kStopAndRoute, false, {}},
+      {"Door", "controlRequestSend", 1, {}, kRoute, false, {}},
+      {"Door", "controlRequestSend", 1, {}, kStopAndRoute, false, {}},
   };
   for (const auto& row : cases) {
-    for (const bool hasStopCommand : {true, false}) {
-      SCOPED_TRACE(std::string(row.stoppedIn) + " " + std::to_string(hasStopCommand));
-      prepare();
-      globalInfo.sportMode = 1;
-      globalInfo.speedLevel = -1;
-      robot().script(row.stoppedIn, [&](const std::string&) {
-        unscript(row.stoppedIn);
-        if (hasStopCommand) call("stopControlFun");
-        prepare();
-        return row.answer;
-      });
-      EXPECT_FALSE(executor.sliceEndOperate(doorSlice(row.mode, 1)));
-      EXPECT_EQ(operations(), row.afterwards);
-    }
+    SCOPED_TRACE(std::string(row.mode) + " " + row.stoppedIn + " " + std::to_string(row.since));
+    prepare();
+    globalInfo.sportMode = 1;
+    globalInfo.speedLevel = -1;
+    robot().script(row.stoppedIn, [&](const std::string&) {
+      unscript(row.stoppedIn);
+      if (row.since == kStop || row.since == kStopAndRoute) call("stopControlFun");
+      if (row.since == kTakeover) executor.setThreadPassiveStop();
+      if (row.since == kReload) executor.reloadControllerParameter();
+      if (row.since == kRoute || row.since == kStopAndRoute) prepare();
+      robot().startRecording();
+      return row.answer;
+    });
+    EXPECT_EQ(executor.sliceEndOperate(doorSlice(row.mode, row.chargeType)), row.isDone);
+    EXPECT_EQ(operations(), row.afterwards);
+    EXPECT_EQ(executor.keptChargingSlice().hasData, row.isDone);
   }
 }
 

@@ -90,7 +90,7 @@ TEST_F(TaskThread, AStoppedRunReportsTheStopWhereverItWasHit) {
     EXPECT_TRUE(awaitCalls("stop_task", 1));
     gate.open();
     EXPECT_TRUE(stop.get());
-    EXPECT_THAT(events("task_result"), ElementsAre(taskResult(14, "Task interrupted.", 4)));
+    EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(14, "Task interrupted.", 4)));
     EXPECT_EQ(describe(executor.result()), "14 3 -1 Task interrupted.");
     EXPECT_EQ(argumentsOf("execute_task").size(), place.slicesEntered);
   }
@@ -125,36 +125,141 @@ TEST_F(TaskThread, ALateStopRequestCannotHitTheNextRoute) {
 }
 
 TEST_F(TaskThread, APauseThatOvertakesTheSliceStillHaltsIt) {
+  const auto failures = [] {
+    const Strings lines = logLines();
+    return std::count(lines.begin(), lines.end(), "2 pause task error:scripted");
+  };
   crawl();
   Gate entering("entering execute_task");
   ASSERT_EQ(call("nodeNavFun", toNode(3)).status, 0);
   EXPECT_TRUE(entering.isReached());
   EXPECT_EQ(call("pauseNavFun").status, 0);
-  throwFrom("pause_task");  // A repetition that fails is not the last.
+  throwFrom("pause_task");  // A repetition that fails is not the last, and is logged once.
   entering.open();
   ASSERT_TRUE(awaitLog("2 pause task error:scripted"));
   ASSERT_TRUE(awaitCalls("execute_task", 1));
+  EXPECT_TRUE(staysTrue([&] { return failures() == 1; }));
   unscript("pause_task");
   EXPECT_TRUE(eventually([] { return robot().state().paused; }));
+
+  EXPECT_EQ(call("pauseNavFun").status, 0);
+  throwFrom("pause_task");
+  EXPECT_TRUE(eventually([&] { return failures() == 2; }));
+  EXPECT_TRUE(staysTrue([&] { return failures() == 2; }));
+  unscript("pause_task");
 }
 
-TEST_F(TaskThread, ARepeatedPauseNeitherOvertakesAResumeNorReachesTheNextRoute) {
-  for (const auto& [handler, effect] :
-       {std::pair{"restoreNavFun", "recover_task"}, {"nodeNavFun", "execute_task"}}) {
+// pause_task as a controller that takes longer than the period of the repetitions. It notes each
+// call, and can hold one.
+class SlowPause {
+ public:
+  using Clock = std::chrono::steady_clock;
+  struct Call {
+    std::thread::id thread;
+    Clock::time_point began, ended;
+  };
+
+  SlowPause() {
+    robot().script("pause_task", [this](const std::string&) -> std::optional<sim::Answer> {
+      std::unique_lock lock(mutex_);
+      const size_t index = calls_.size();
+      calls_.push_back({std::this_thread::get_id(), Clock::now(), {}});
+      if (held_ == kHoldNext) {
+        held_ = index;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return held_ == kNone; });
+      }
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      lock.lock();
+      calls_[index].ended = Clock::now();
+      changed_.notify_all();
+      return std::nullopt;
+    });
+  }
+  ~SlowPause() {
+    unscript("pause_task");
+    release();
+  }
+
+  // Those that have ended, once there are `count`.
+  std::vector<Call> awaitCalls(size_t count) {
+    std::unique_lock lock(mutex_);
+    const auto ended = [this] {
+      std::vector<Call> calls = calls_;
+      calls.erase(
+          std::remove_if(calls.begin(), calls.end(),
+                         [](const Call& call) { return call.ended == Clock::time_point(); }),
+          calls.end());
+      return calls;
+    };
+    changed_.wait_for(lock, kPatience, [&] { return ended().size() >= count; });
+    return ended();
+  }
+
+  // Waits until the next call is held, and gives it.
+  std::optional<Call> holdNext() {
+    std::unique_lock lock(mutex_);
+    held_ = kHoldNext;
+    if (!changed_.wait_for(lock, kPatience, [this] { return held_ < calls_.size(); })) return {};
+    return calls_[held_];
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    held_ = kNone;
+    changed_.notify_all();
+  }
+
+  // The call that began after `call` did.
+  std::optional<Call> awaitNext(const Call& call) {
+    std::unique_lock lock(mutex_);
+    const auto next = [&]() -> const Call* {
+      for (size_t i = 0; i + 1 < calls_.size(); ++i) {
+        if (calls_[i].began == call.began) return &calls_[i + 1];
+      }
+      return nullptr;
+    };
+    if (!changed_.wait_for(lock, kPatience, [&] { return next() != nullptr; })) return {};
+    return *next();
+  }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+  static constexpr size_t kHoldNext = SIZE_MAX - 1;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Call> calls_;
+  size_t held_ = kNone;
+};
+
+TEST_F(TaskThread, ASlowPauseTaskStarvesNoCommandAndIsNotRepeatedBackToBack) {
+  startLongRoute();
+  SlowPause controller;
+  ASSERT_EQ(call("pauseNavFun").status, 0);
+  const std::vector<SlowPause::Call> calls = controller.awaitCalls(5);
+  ASSERT_GE(calls.size(), 5u);
+  for (size_t i = 1; i < calls.size(); ++i) {
+    EXPECT_GE(calls[i].began - calls[i - 1].ended, std::chrono::milliseconds(20)) << i;
+  }
+
+  // A command waits for the repetition under way, and for no other.
+  for (const char* handler : {"pauseNavFun", "restoreNavFun"}) {
     SCOPED_TRACE(handler);
-    ASSERT_EQ(call("stopControlFun").status, 0);
-    startLongRoute();
-    EXPECT_EQ(call("pauseNavFun").status, 0);
-    std::future<Reply> release;
-    Gate repetition("pause_task");
-    ASSERT_TRUE(repetition.isReached());
+    const auto repetition = controller.holdNext();
+    ASSERT_TRUE(repetition);
     robot().startRecording();
-    release = callAsync(handler, toNode(3));
-    EXPECT_TRUE(staysTrue([effect = effect] { return argumentsOf(effect).empty(); }));
-    repetition.open();
-    EXPECT_EQ(release.get().status, 0);
-    EXPECT_TRUE(awaitCalls(effect, 1));
-    EXPECT_TRUE(staysTrue([] { return !robot().state().paused; }));
+    auto command = callAsync(handler);
+    ASSERT_TRUE(awaitLog("0 To planner request: {}"));
+    controller.release();
+    EXPECT_EQ(command.get().status, 0);
+    if (handler == std::string("pauseNavFun")) {
+      const auto next = controller.awaitNext(*repetition);
+      ASSERT_TRUE(next);
+      EXPECT_NE(next->thread, repetition->thread);
+    } else {
+      EXPECT_THAT(operations(), ElementsAre("recover_task"));
+    }
   }
 }
 
@@ -162,7 +267,7 @@ TEST_F(TaskThread, ANewRouteStopsTheOldOneFirst) {
   startLongRoute();
   Gate second("execute_task", "", sim::Answer{});
   executor.setThreadRun(kOneSlice);
-  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
   EXPECT_EQ(describe(executor.result()), "0 0 -1 ");
   second.open();
   EXPECT_EQ(awaitEvents("task_result", 2).back(), taskResult(0, "", 9));
@@ -176,7 +281,7 @@ TEST_F(TaskThread, AStopEndsAPause) {
   logging.open();
   EXPECT_TRUE(staysTrue([] { return operations().empty(); }));
   EXPECT_TRUE(executor.setThreadActiveStop());
-  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 9)));
+  EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 9)));
   EXPECT_THAT(argumentsOf("execute_task"), IsEmpty());
 }
 

@@ -45,6 +45,7 @@ class ChannelSubscriber;
 
 namespace brelvok::robot::slam {
 
+class EventPublisher;
 struct SportControlRk7;
 
 enum class TaskState : int32_t { kRunning = 0, kFailed = 1, kCompleted = 2, kInterrupted = 3 };
@@ -81,15 +82,17 @@ class OperateControl {
   Moment now() const;
 
   // Both stop the running route and wait for it, even if the controller refuses, and then start
-  // `plan`, which publishes one "task_result". The second returns when the run has ended.
+  // `plan`, which publishes one "task_result". The second returns when the run has ended and its
+  // event has been published.
   //
   // Planning takes time, so a route obeys the stops and pauses since it was `requested`. One that
-  // was stopped before its start publishes from the calling thread and touches nothing.
+  // was stopped before its start only posts its event, and touches nothing.
   void setThreadRun(Tasks plan, std::optional<Moment> requested = std::nullopt);
   TaskResult setThreadRunJoin(Tasks plan);
 
-  // Stop::kRoutes and Stop::kTakeover. True once the run has ended and published its event; false
-  // when the controller refuses or throws, and the run then ends after its present slice.
+  // Stop::kRoutes and Stop::kTakeover. True once the run has ended, though its event may not be
+  // published yet; false when the controller refuses or throws, and the run then ends after its
+  // present slice.
   bool setThreadActiveStop();
   bool setThreadPassiveStop();
 
@@ -106,13 +109,27 @@ class OperateControl {
   bool pauseNavigation();
   bool resumeNavigation();
 
+  // A pause or a resume command holds one from its arrival until it has told the controller. No
+  // repeated pause_task begins meanwhile, so the command waits at most for the one under way.
+  class PauseCommand {
+   public:
+    explicit PauseCommand(OperateControl& executor);
+    ~PauseCommand();
+    PauseCommand(const PauseCommand&) = delete;
+    PauseCommand& operator=(const PauseCommand&) = delete;
+
+   private:
+    OperateControl& executor_;
+  };
+
   // Waits while a pause holds the run.
   void checkThreadStatus();
 
   // What the run, a stop or a slice operation recorded last.
   TaskResult result() const;
 
-  // Hands an event to the host. A failure is only logged.
+  // Hands an event to the host from the library's publishing thread, after those posted before it.
+  // It does not wait. A failure is only logged.
   void publish(const std::string& event);
 
   // --- For the thread of the patrol that was asked for at `cycleStart` (task_thread.cpp) ---
@@ -144,7 +161,8 @@ class OperateControl {
   // --- Around a slice (slice_operations.cpp, sport_modes.cpp) ---
   // The host calls these; the Q8X forms are for the wheeled model. A failure that has a code is
   // recorded in result(). A stop, a takeover or a new run ends a door wait or a docking series, on
-  // whichever thread it runs.
+  // whichever thread it runs. A docking that succeeds after a stop or a takeover still stops SLAM
+  // and keeps the slice; after a new route or a reload it does neither.
 
   bool setSliceParam(const Task& slice);
   bool setSliceParamQ8X(const Task& slice);
@@ -201,7 +219,7 @@ class OperateControl {
   void threadLoopFun(std::promise<void>& promise, Tasks plan);
   bool executeSlice(Run& run, const Task& slice, bool isLast);
   void publishOutcome(const TaskResult& outcome, int32_t goal);
-  void repeatPause();
+  void repeatPause();  // Also waits for the next.
   bool canBeTakenOver() const;
   bool mayMove();  // Waits while a pause holds the run. False once it is stopped.
 
@@ -253,7 +271,9 @@ class OperateControl {
 
   // Held over pause_task and recover_task, so that the controller sees the timeline's order.
   std::mutex pauseMutex;
-  Moment acceptedPause = 0;  // The last one that the controller accepted.
+  Moment acceptedPause = 0;             // The last one that the controller accepted.
+  bool hasLoggedRepeatedPause = false;  // That a repetition of it threw.
+  std::chrono::steady_clock::time_point lastPauseEnded;  // Of any pause_task.
 
   // Guards all that follows. It is never held over a call to the host.
   mutable std::mutex stateMutex;
@@ -268,6 +288,10 @@ class OperateControl {
   std::string doorType;
   int32_t doorTypeId = 0;
   bool doorState = false;
+  int pauseCommands = 0;  // The PauseCommand objects that exist.
+
+  // Last, so that it publishes what the threads above posted before it goes.
+  const std::unique_ptr<EventPublisher> publisher;
 };
 
 }  // namespace brelvok::robot::slam

@@ -45,6 +45,11 @@ class Timeline {
     return last;
   }
 
+  // Whether a stop of just this kind came after `moment`.
+  bool stoppedSince(Moment moment, Stop kind) const {
+    return stoppedAt_[static_cast<size_t>(kind)] > moment;
+  }
+
   // A pause came after `moment`, and no resume after that.
   bool pausedSince(Moment moment) const { return pausedAt_ > moment && pausedAt_ > resumedAt_; }
   bool resumedSince(Moment moment) const { return resumedAt_ > moment; }
