@@ -1,6 +1,6 @@
-// The host's way out to its clients: switch (door) requests and events. The task thread, the cycle
-// thread, a handler whose route or patrol was stopped before it started, and whichever thread runs
-// a slice operation call it, possibly at once.
+// The host's way out to its clients: switch (door) requests and events. Whichever thread runs a slice
+// operation sends requests, possibly several at once; events come from the library's publishing
+// thread alone.
 #pragma once
 
 #include <string>
@@ -12,8 +12,9 @@ class BasicData {
   // The outcome comes back through CommandFun::setDoorStatusFun, which may be called from here.
   void controlRequestSend(std::string type, std::string text, int typeId, bool state);
 
-  // Stops and starts wait for the thread that is in here, so this must not call them. What it
-  // throws is logged, and that event is lost.
+  // One event at a time, in the order in which they happened. No handler waits for it, so it may
+  // take a lock that the host holds over its handlers. What it throws is logged, and that event is
+  // lost.
   void pubSlamKeyInfoMsg(const std::string& json);
 };
 
