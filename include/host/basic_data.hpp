@@ -1,6 +1,6 @@
-// The host's way out to its clients: switch (door) requests and events. Whichever thread runs a slice
-// operation sends requests, possibly several at once; events come from the library's publishing
-// thread alone.
+// The host's way out to its clients: switch (door) requests and events. Whichever thread runs a
+// slice operation sends requests, possibly several at once; events come from the library's
+// publishing thread alone.
 #pragma once
 
 #include <string>
