@@ -56,9 +56,9 @@ Descriptor openDirectory(const fs::path& path) {
 // not even a killed process leaves it behind; where the system cannot do that, it has a hidden one.
 class Replacement {
  public:
-  explicit Replacement(const fs::path& target)
-      : directory_(openDirectory(target.parent_path())), name_(target.filename()) {
-    isSound_ = mayReplace() && create();
+  explicit Replacement(const Place& place)
+      : directory_(openDirectory(place.target.parent_path())), name_(place.target.filename()) {
+    isSound_ = place.isReachable && mayReplace() && create();
   }
 
   ~Replacement() {
@@ -182,7 +182,7 @@ ReadResult readBlocks(const Place& place, size_t blockSize,
 }
 
 bool replaceFile(const Place& place, const std::function<bool(const Append&)>& produce) {
-  Replacement replacement(place.target);
+  Replacement replacement(place);
   return produce([&](std::string_view bytes) { replacement.append(bytes); }) &&
          replacement.commit();
 }

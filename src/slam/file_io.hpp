@@ -26,9 +26,10 @@ ReadResult readBlocks(const Place& place, size_t blockSize,
 // Takes the next piece of a file's content.
 using Append = std::function<void(std::string_view)>;
 
-// Replaces the place's target with what `produce` appends, or creates it. Whatever
-// fails, the old file stays whole and nothing else is left behind. `produce` runs to its end also
-// when the file cannot be written, and calls the write off by returning false.
+// Replaces the place's target with what `produce` appends, or creates it, unless the system could
+// not get there by the path. Whatever fails, the old file stays whole and nothing else is left
+// behind. `produce` runs to its end also when the file cannot be written, and calls the write off
+// by returning false.
 bool replaceFile(const Place& place, const std::function<bool(const Append&)>& produce);
 
 // Both act on a link itself.

@@ -40,6 +40,7 @@ class Walk {
 
   // Without ".", ".." and links.
   const fs::path& position() const { return position_; }
+  bool isLost() const { return isLost_; }
   bool isAt(fs::file_type type) const { return !isLost_ && type_ == type; }
   bool hasTouched(const fs::path& entry) const {
     return position_ == entry || std::find(links_.begin(), links_.end(), entry) != links_.end();
@@ -106,6 +107,7 @@ std::optional<Place> locate(const std::string& path, const std::vector<std::stri
 
   if (!walk.follow(name) || !isInside(walk.position(), roots)) return std::nullopt;
   place.target = walk.position();
+  place.isReachable = !walk.isLost();
   place.isDirectory = walk.isAt(fs::file_type::directory);
   place.isRegularFile = walk.isAt(fs::file_type::regular);
   return place;

@@ -12,9 +12,12 @@ namespace brelvok::robot::slam {
 // A path, resolved once. Neither of its two paths has a link among its directories, so an operation
 // that refuses to follow any (see file_io.hpp) acts on just what the white list has judged.
 struct Place {
-  std::filesystem::path entry;   // What the path names, which may be a link.
-  std::filesystem::path target;  // Where it leads, which need not exist.
-  bool hasParentDirectory = false;
+  std::filesystem::path entry;      // What the path names, which may be a link.
+  std::filesystem::path target;     // Where it leads, which need not exist.
+  bool hasParentDirectory = false;  // The entry's.
+  // Whether the system would get to the target at all: on the way there no name is missing or
+  // other than a directory. Where it is not, `target` is only where the text points.
+  bool isReachable = false;
   bool isDirectory = false;
   bool isRegularFile = false;
 };

@@ -143,8 +143,12 @@ TEST_F(Blocks, ANegativeCountChangesNothingAndZeroEmptiesTheFile) {
 }
 
 TEST_F(Blocks, AFailedWriteKeepsTheOldFileAndTheBlocks) {
-  for (const char* name : {"map.png", "map.pcd"}) {
+  for (const std::string name : {"map.png", "map.pcd"}) {
     writeFile(data / name, "old");
+    // The system cannot follow this link, which runs through a missing folder.
+    const std::string lost = "lost" + fs::path(name).extension().string();
+    fs::create_symlink("today/../" + name, data / lost);
+    EXPECT_EQ(put(lost, 1, 1, ""), fileFailure("The file is occupied."));
     put(name, 1, 2, std::string(400, 'A'));
     {
       const FileSizeLimit fullDisk(100);
@@ -154,7 +158,7 @@ TEST_F(Blocks, AFailedWriteKeepsTheOldFileAndTheBlocks) {
     EXPECT_EQ(put(name, 2, 2, "").status, 0);
     EXPECT_EQ(fs::file_size(data / name), isPcd(name) ? 300u : 400u);
   }
-  EXPECT_THAT(entries(), ElementsAre("map.pcd", "map.png"));
+  EXPECT_THAT(entries(), ElementsAre("lost.pcd", "lost.png", "map.pcd", "map.png"));
 }
 
 TEST_F(Blocks, WriteChecksComeInOrder) {

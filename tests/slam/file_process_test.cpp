@@ -213,11 +213,23 @@ TEST_F(Files, OnlyRegularFilesInExistingDirectoriesAreTouched) {
   fs::create_directory(data / "directory.txt");
   ASSERT_EQ(mkfifo((data / "fifo.txt").c_str(), 0666), 0);
   writeFile(data / "a.txt", "a");
-  for (const char* name :
-       {"directory.txt", "fifo.txt", "missing/a.txt", "missing/../a.txt", "a.txt/../a.txt"}) {
+  // The system cannot open what these lead to, though their text spells a.txt.
+  const std::pair<const char*, const char*> lost[] = {{"gone.txt", "gone/../a.txt"},
+                                                      {"slash.txt", "a.txt/"},
+                                                      {"dot.txt", "a.txt/."},
+                                                      {"through.txt", "a.txt/../a.txt"}};
+  for (const auto& [name, target] : lost) {
+    fs::create_symlink(target, data / name);
+    EXPECT_EQ(on("bigFileWriteFun", data / name, R"("blockCur":1,"blockSum":1,"content":"new")"),
+              fileFailure("The file is occupied."))
+        << name;
+  }
+  for (const char* name : {"directory.txt", "fifo.txt", "missing/a.txt", "missing/../a.txt",
+                           "a.txt/../a.txt", "gone.txt", "slash.txt", "dot.txt", "through.txt"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(on("fileGetFun", data / name), kInvalid);
     EXPECT_EQ(write(data / name), kInvalid);
+    EXPECT_EQ(write(data / name, "new", "parameterSetFun"), (Reply{10, kInvalid.text}));
     EXPECT_EQ(rename(data / name, data / "b.txt"), kInvalid);
     EXPECT_EQ(on("fileDeleteFun", data / name), kInvalid);
   }
@@ -225,7 +237,10 @@ TEST_F(Files, OnlyRegularFilesInExistingDirectoriesAreTouched) {
   EXPECT_THAT(logLines(), Not(Contains(StartsWith("2 "))));
   EXPECT_EQ(rename(data / "a.txt", data / "missing/a.txt"), kInvalid);
   EXPECT_THAT(logLines(), Contains("2 File rename failed."));
-  EXPECT_THAT(entries(), ElementsAre("a.txt", "directory.txt", "fifo.txt"));
+  EXPECT_THAT(entries(), ElementsAre("a.txt", "directory.txt", "dot.txt", "fifo.txt", "gone.txt",
+                                     "slash.txt", "through.txt"));
+  EXPECT_EQ(readFile(data / "a.txt"), "a");
+  EXPECT_THAT(operations(), IsEmpty());
 }
 
 TEST_F(Files, AListingHoldsRegularFilesUnderTheDirectoryAsGiven) {
