@@ -103,7 +103,7 @@ class Replacement {
 
   bool create() {
     const mode_t mode = old_ ? 0600 : 0666;
-    file_ = directory_.open(".", O_WRONLY | O_TMPFILE, mode);
+    file_ = useUnnamedFiles ? directory_.open(".", O_WRONLY | O_TMPFILE, mode) : Descriptor();
     if (struct stat status; file_ && stat(procPath().c_str(), &status) == 0) return true;
 
     // Not mkstemp, whose files ignore the process mask.
@@ -147,6 +147,8 @@ class Replacement {
 };
 
 }  // namespace
+
+std::atomic<bool> useUnnamedFiles{true};
 
 ReadResult readBlocks(const Place& place, size_t blockSize,
                       const std::function<void(std::string&)>& take) {

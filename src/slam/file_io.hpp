@@ -2,6 +2,7 @@
 // that has appeared since the place was judged makes the operation fail.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -25,6 +26,10 @@ ReadResult readBlocks(const Place& place, size_t blockSize,
 
 // Takes the next piece of a file's content.
 using Append = std::function<void(std::string_view)>;
+
+// Whether writes begin with an unnamed file where the system offers them. Tests clear it to take
+// the way of systems that do not.
+extern std::atomic<bool> useUnnamedFiles;
 
 // Replaces the place's target with what `produce` appends, or creates it, unless the system could
 // not get there by the path. Whatever fails, the old file stays whole and nothing else is left

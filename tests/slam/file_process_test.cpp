@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "slam/file_fixture.hpp"
+#include "slam/file_io.hpp"
 
 namespace mervick::test {
 namespace {
@@ -23,6 +24,13 @@ class Unprivileged {
 
  private:
   uid_t old_;
+};
+
+// Lets writes begin with an unnamed file or not, for a scope.
+class UnnamedFiles {
+ public:
+  explicit UnnamedFiles(bool isUsed) { useUnnamedFiles = isUsed; }
+  ~UnnamedFiles() { useUnnamedFiles = true; }
 };
 
 class Files : public FileTest {
@@ -265,7 +273,9 @@ TEST_F(Files, AReadThatFailsIsNeverAShorterSuccess) {
 
 TEST_F(Files, AFailedWriteLeavesTheOldFileAndReloadsNothing) {
   writeFile(data / "map.yaml", "old");
-  {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    const UnnamedFiles way(unnamed);
     const FileSizeLimit fullDisk(10);
     EXPECT_EQ(write(data / "map.yaml", std::string(100, 'x')), kInvalid);
     EXPECT_EQ(write(data / "new.yaml", std::string(100, 'x'), "parameterSetFun"),
@@ -299,25 +309,31 @@ TEST(FilesDeathTest, AProcessKilledDuringAWriteLeavesNothingBehind) {
 
 TEST_F(Files, AWriteKeepsLinksPermissionsAndOwner) {
   const std::string old = data / "old.txt";
-  writeFile(old, "old");
-  fs::permissions(old, fs::perms(0604));
   const uid_t owner = geteuid() == 0 ? kNobody : geteuid();
-  ASSERT_EQ(chown(old.c_str(), owner, -1), 0);
   fs::create_symlink("old.txt", data / "link.txt");
   fs::create_symlink("new.txt", data / "dangling.txt");
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    const UnnamedFiles way(unnamed);
+    fs::remove(data / "new.txt");
+    writeFile(old, "old");
+    fs::permissions(old, fs::perms(0604));
+    ASSERT_EQ(chown(old.c_str(), owner, -1), 0);
 
-  const mode_t mask = umask(027);
-  EXPECT_EQ(write(data / "link.txt").status, 0);
-  EXPECT_EQ(write(data / "dangling.txt").status, 0);
-  umask(mask);
+    const mode_t mask = umask(027);
+    EXPECT_EQ(write(data / "link.txt").status, 0);
+    EXPECT_EQ(write(data / "dangling.txt").status, 0);
+    umask(mask);
 
-  EXPECT_TRUE(fs::is_symlink(data / "link.txt") && fs::is_symlink(data / "dangling.txt"));
-  EXPECT_EQ(readFile(old), "new");
-  struct stat status;
-  ASSERT_EQ(stat(old.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0604u);
-  EXPECT_EQ(status.st_uid, owner);
-  EXPECT_EQ(fs::status(data / "new.txt").permissions(), fs::perms(0640));
+    EXPECT_TRUE(fs::is_symlink(data / "link.txt") && fs::is_symlink(data / "dangling.txt"));
+    EXPECT_EQ(readFile(old), "new");
+    struct stat status;
+    ASSERT_EQ(stat(old.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(fs::status(data / "new.txt").permissions(), fs::perms(0640));
+    EXPECT_THAT(entries(), ElementsAre("dangling.txt", "link.txt", "new.txt", "old.txt"));
+  }
 }
 
 TEST_F(Files, AWriteProtectedFileIsNotReplaced) {
