@@ -1,9 +1,12 @@
 #include "brelvok/common/filesystem/directory.hpp"
 
+#include <fcntl.h>
 #include <utime.h>
 
+#include <functional>
 #include <regex>
 
+#include "common/filesystem/tree_walk.hpp"
 #include "common/fixtures.hpp"
 
 namespace brelvok::common {
@@ -14,7 +17,9 @@ using Names = std::vector<std::string>;
 
 class Directories : public InTempDir {
  protected:
-  Directories() {
+  Directories() { MakeTree(); }
+
+  static void MakeTree() {
     writeFile("d/top", "top");
     writeFile("d/a/b/deep", "deep");
     writeFile("outside/kept", "kept");
@@ -82,6 +87,48 @@ TEST_F(Directories, RemovalTakesLinksButNotTheirTargets) {
   RemoveDirectory("d", true);
   EXPECT_FALSE(fs::exists("d"));
   EXPECT_TRUE(fs::exists("outside/kept"));
+}
+
+// Exchanges d/a with a link to outside/a as the helpers are about to act on the entry `path`.
+class SwapBefore {
+ public:
+  explicit SwapBefore(const std::string& path) {
+    writeFile("outside/a/b/deep", "outside");
+    fs::create_symlink(fs::absolute("outside/a"), "swap");
+    beforeTreeEntry = [this, path](const std::string& entry) {
+      const bool isThere = entry.size() >= path.size() &&
+                           entry.compare(entry.size() - path.size(), path.size(), path) == 0;
+      if (isDone_ || !isThere) return;
+      isDone_ = true;
+      EXPECT_EQ(renameat2(AT_FDCWD, "d/a", AT_FDCWD, "swap", RENAME_EXCHANGE), 0);
+    };
+  }
+  ~SwapBefore() { beforeTreeEntry = nullptr; }
+  bool isDone() const { return isDone_; }
+
+ private:
+  bool isDone_ = false;
+};
+
+TEST_F(Directories, AFolderSwappedForALinkIsNotFollowed) {
+  const std::pair<const char*, std::function<void()>> operations[] = {
+      {"remove", [] { RemoveDirectory("d", true); }},
+      {"copy", [] { CopyDirectory("d", "copy", false); }}};
+  for (const auto& [name, operation] : operations) {
+    for (const std::string path : {"d/a", "d/a/b", "d/a/b/deep"}) {
+      SCOPED_TRACE(std::string(name) + " " + path);
+      {
+        const SwapBefore swap(path);
+        EXPECT_THROW(operation(), FileException);
+        EXPECT_TRUE(swap.isDone());
+      }
+      EXPECT_THAT(FilesIn("outside", true, true),
+                  UnorderedElementsAre("outside/kept", "outside/a/b/deep"));
+      EXPECT_FALSE(fs::exists("copy/a/b/deep"));
+      for (const char* made : {"d", "swap", "copy"}) fs::remove_all(made);
+      MakeTree();
+    }
+  }
 }
 
 TEST_F(Directories, ANameThatCannotBeRemovedIsNotEmptiedEither) {

@@ -136,6 +136,7 @@ TEST_F(FileTest, ACopyThatCannotStartDestroysNothing) {
   writeFile("destination", "destination");
   EXPECT_FALSE(CopyFile("source", "./source", false));
   EXPECT_FALSE(CopyFile("source", "new/../source", false));
+  EXPECT_FALSE(fs::exists("new"));
   EXPECT_FAILURE(CopyFile("source", "none/", false), FileException,
                  "format not regular file. filename:none/");
   EXPECT_FALSE(CopyFile("no", "destination", false));

@@ -1,11 +1,14 @@
 #include "brelvok/common/filesystem/directory.hpp"
 
+#include <unistd.h>
+
 #include <regex>
 
 #include "brelvok/common/filesystem/file.hpp"
 #include "brelvok/common/filesystem/filesystem.hpp"
 #include "brelvok/common/string_tool.hpp"
 #include "common/checks.hpp"
+#include "common/filesystem/tree_walk.hpp"
 
 namespace brelvok::common {
 namespace {
@@ -21,21 +24,30 @@ std::string RealName(const std::string& name, const char* error) {
   return real;
 }
 
-// False for a name that rmdir refuses however empty the directory is: a link, the root, or one that
-// ends in "." or "..".
-bool CanBeRemoved(std::string name) {
+// The name without its trailing slashes, or empty when rmdir refuses it however empty the directory
+// is: a link, the root, or a name that ends in "." or "..".
+std::string RemovableName(std::string name) {
   name.erase(name.find_last_not_of('/') + 1);
   const std::string last = name.substr(name.rfind('/') + 1);
-  if (last.empty() || last == "." || last == "..") return false;
+  if (last.empty() || last == "." || last == "..") return {};
   struct stat st = {};
-  return lstat(name.c_str(), &st) != 0 || !Files().IsSymlink(st);
+  return lstat(name.c_str(), &st) != 0 || !Files().IsSymlink(st) ? name : std::string();
+}
+
+// Opens `name` of the directory `parent` unless it is a link. Does not wait for a pipe's other end.
+int OpenAt(int parent, const std::string& name, int flags) {
+  return TEMP_FAILURE_RETRY(
+      openat(parent, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
 // Copies the listed entries of one tree to their places in another.
 class TreeCopier {
  public:
   TreeCopier(const std::string& srcReal, const std::string& dstReal, bool copyAttr)
-      : hat_(srcReal + "/"), dstReal_(dstReal), copyAttr_(copyAttr) {}
+      : hat_(srcReal + "/"),
+        dstReal_(dstReal),
+        copyAttr_(copyAttr),
+        source_(open(srcReal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
   void CopyDir(const std::string& path) const {
     const std::string destination = Destination(path, "list dir name data error. name:");
@@ -46,7 +58,10 @@ class TreeCopier {
 
   void CopyRegularFile(const std::string& path) const {
     const std::string destination = Destination(path, "list file name data error. name:");
-    if (!CopyFile(path, destination, copyAttr_)) {
+    const Descriptor file(OpenSource(path.substr(hat_.size())));
+    struct stat st = {};
+    if (Files().IsSame(path, destination) || file.Get() < 0 || fstat(file.Get(), &st) != 0 ||
+        !Files().IsFile(st) || !CopyOpenFile(file.Get(), st, path, destination, copyAttr_)) {
       BV_THROW_ERRNO(FileException,
                      "copy file error. name:" + path + ", dest:" + destination + ", error:");
     }
@@ -65,6 +80,18 @@ class TreeCopier {
   }
 
  private:
+  // Opens a file of the source by the path below it, through no link.
+  int OpenSource(const std::string& relative) const {
+    Descriptor directory(OpenAt(source_.Get(), ".", O_PATH | O_DIRECTORY));
+    size_t start = 0;
+    for (size_t slash; (slash = relative.find('/', start)) != std::string::npos;
+         start = slash + 1) {
+      directory.Reset(
+          OpenAt(directory.Get(), relative.substr(start, slash - start), O_PATH | O_DIRECTORY));
+    }
+    return OpenAt(directory.Get(), relative.substr(start), O_RDONLY);
+  }
+
   bool IsInside(const std::string& path) const { return StartWith(path, hat_, true); }
 
   std::string Rebased(const std::string& path) const {
@@ -79,9 +106,12 @@ class TreeCopier {
   const std::string hat_;  // What every path inside the source begins with.
   const std::string dstReal_;
   const bool copyAttr_;
+  const Descriptor source_;
 };
 
 }  // namespace
+
+std::function<void(const std::string& path)> beforeTreeEntry;
 
 void Directory::Open() {
   Close();
@@ -122,31 +152,24 @@ void Directory::ListDir(std::vector<std::string>& dirs, bool recurse, bool fullP
 void Directory::List(std::list<std::string>& files, std::list<std::string>& dirs,
                      std::list<std::pair<std::string, std::string>>& symlinks) {
   CheckOpen();
-  const std::string base = RealName(dirName_, "get real path error. dirname:");
-  while (const std::optional<Entry> entry = Next()) {
-    const std::string path = base + "/" + entry->name;
-    if (entry->type == DT_REG) {
-      files.push_back(path);
-    } else if (entry->type == DT_LNK) {
-      const std::string target = Files().GetRealName(path);
-      if (!target.empty()) symlinks.emplace_back(path, target);
-    } else if (entry->type == DT_DIR) {
-      dirs.push_back(path);
-      Directory(path).List(files, dirs, symlinks);
-    } else {
-      BV_THROW(FileException, "unsafe delete operation. name:" + entry->name);
-    }
-  }
+  ListTree(RealName(dirName_, "get real path error. dirname:"), files, dirs, symlinks);
 }
 
 void Directory::Cleanup() {
   CheckOpen();
+  const int fd = dirfd(dir_.get());
+  const auto removeEntry = [&](const Entry& entry, int flags, const char* failure) {
+    if (unlinkat(fd, entry.name.c_str(), flags) != 0 && errno != ENOENT) {
+      BV_THROW_ERRNO(FileException, failure + entry.path + ", errno:");
+    }
+  };
   while (const std::optional<Entry> entry = Next()) {
+    if (beforeTreeEntry) beforeTreeEntry(entry->path);
     if (entry->type == DT_REG || entry->type == DT_LNK) {
-      RemoveFile(entry->path);
+      removeEntry(*entry, 0, "unlink error. filename:");
     } else if (entry->type == DT_DIR) {
-      Directory(entry->path).Cleanup();
-      Files().RemoveDirectory(entry->path, /*ignoreNotExist=*/true);
+      Child(*entry).Cleanup();
+      removeEntry(*entry, AT_REMOVEDIR, "rmdir error. dirname:");
     } else {
       BV_THROW(FileException, "unsafe delete operation. name:" + entry->name);
     }
@@ -156,6 +179,24 @@ void Directory::Cleanup() {
 void Directory::OpenInner() {
   if (dirName_.empty()) BV_THROW(FileException, "open dir check dirname empty error");
   dir_.reset(Files().Opendir(dirName_));
+}
+
+void Directory::OpenAt(int parent, const std::string& name, const std::string& path) {
+  Close();
+  dirName_ = path;
+  const int fd = brelvok::common::OpenAt(parent, name, O_RDONLY | O_DIRECTORY);
+  dir_.reset(fd < 0 ? nullptr : fdopendir(fd));
+  if (IsOpen()) return;
+  const int error = errno;
+  Files().Close(fd);
+  errno = error;
+  BV_THROW_ERRNO(FileException, "opendir error. dirname:" + path + ", errno:");
+}
+
+Directory Directory::Child(const Entry& entry) {
+  Directory child;
+  child.OpenAt(dirfd(dir_.get()), entry.name, entry.path);
+  return child;
 }
 
 std::optional<Directory::Entry> Directory::Next() {
@@ -172,7 +213,26 @@ void Directory::ListType(unsigned char type, std::vector<std::string>& found, bo
   while (const std::optional<Entry> entry = Next()) {
     if (entry->type == type) found.push_back(fullPath ? entry->path : entry->name);
     if (entry->type == DT_DIR && recurse) {
-      Directory(entry->path).ListType(type, found, /*recurse=*/true, /*fullPath=*/true);
+      Child(*entry).ListType(type, found, /*recurse=*/true, /*fullPath=*/true);
+    }
+  }
+}
+
+void Directory::ListTree(const std::string& base, std::list<std::string>& files,
+                         std::list<std::string>& dirs,
+                         std::list<std::pair<std::string, std::string>>& symlinks) {
+  while (const std::optional<Entry> entry = Next()) {
+    const std::string path = base + "/" + entry->name;
+    if (entry->type == DT_REG) {
+      files.push_back(path);
+    } else if (entry->type == DT_LNK) {
+      const std::string target = Files().GetRealName(path);
+      if (!target.empty()) symlinks.emplace_back(path, target);
+    } else if (entry->type == DT_DIR) {
+      dirs.push_back(path);
+      Child(*entry).ListTree(path, files, dirs, symlinks);
+    } else {
+      BV_THROW(FileException, "unsafe delete operation. name:" + entry->name);
     }
   }
 }
@@ -211,7 +271,11 @@ void RemoveDirectory(const std::string& dirName, bool recurse) {
   } catch (const Exception&) {
     // The second attempt reports whatever emptying the directory does not cure.
   }
-  if (recurse && CanBeRemoved(dirName)) Directory(dirName).Cleanup();
+  if (const std::string name = RemovableName(dirName); recurse && !name.empty()) {
+    Directory directory;
+    directory.OpenAt(AT_FDCWD, name, dirName);
+    directory.Cleanup();
+  }
   Files().RemoveDirectory(dirName, /*ignoreNotExist=*/true);
 }
 
@@ -231,8 +295,14 @@ void CopyDirectory(const std::string& src, const std::string& dst, bool copyAttr
   Directory(srcReal).List(files, dirs, symlinks);
 
   const TreeCopier copier(srcReal, dstReal, copyAttr);
-  for (const std::string& path : dirs) copier.CopyDir(path);
-  for (const std::string& path : files) copier.CopyRegularFile(path);
+  for (const std::string& path : dirs) {
+    if (beforeTreeEntry) beforeTreeEntry(path);
+    copier.CopyDir(path);
+  }
+  for (const std::string& path : files) {
+    if (beforeTreeEntry) beforeTreeEntry(path);
+    copier.CopyRegularFile(path);
+  }
   for (const auto& [path, target] : symlinks) copier.CopyLink(path, target);
 }
 

@@ -7,6 +7,7 @@
 #include "brelvok/common/exception.hpp"
 #include "brelvok/common/os.hpp"
 #include "brelvok/common/string_tool.hpp"
+#include "common/filesystem/tree_walk.hpp"
 
 namespace brelvok::common {
 namespace {
@@ -21,14 +22,19 @@ bool AsksForWriteAccess(int32_t flags) {
   return access == O_WRONLY || access == O_RDWR;
 }
 
-// Makes the missing directories of a file that is about to be created under exactly this name.
-void MakeRoomFor(const std::string& name) {
+// Makes the missing directories of a file that is about to be created under exactly this name, and
+// returns them.
+std::vector<std::string> MakeRoomFor(const std::string& name) {
   if (name.empty()) BV_THROW(FileException, "normalize filename empty error");
   if (name.back() == '/') BV_THROW(FileException, "format not regular file. filename:" + name);
+  std::vector<std::string> made;
   for (size_t slash = 0; (slash = name.find('/', slash + 1)) != std::string::npos;) {
-    const std::string parent = name.substr(0, slash);
-    if (!Files().Exist(parent)) Files().Makedir(parent, kParentDirectoryMode, /*ignoreExist=*/true);
+    std::string parent = name.substr(0, slash);
+    if (Files().Exist(parent)) continue;
+    Files().Makedir(parent, kParentDirectoryMode, /*ignoreExist=*/true);
+    made.push_back(std::move(parent));
   }
+  return made;
 }
 
 }  // namespace
@@ -224,23 +230,32 @@ bool CopyFile(const std::string& src, const std::string& dst, bool copyAttr) {
 
   File in(src);
   in.Open();  // Before the removal: an unreadable source must not cost the destination.
+  return CopyOpenFile(in.GetFd(), st, src, dst, copyAttr);
+}
+
+bool CopyOpenFile(int32_t fd, const struct stat& st, const std::string& src, const std::string& dst,
+                  bool copyAttr) {
   if (!Files().Exist(dst)) {
-    MakeRoomFor(dst);
-    if (Files().IsSame(src, dst)) return false;  // As "new/../a" now is.
+    const std::vector<std::string> made = MakeRoomFor(dst);
+    if (Files().IsSame(src, dst)) {  // As "new/../a" now is.
+      for (auto dir = made.rbegin(); dir != made.rend(); ++dir) {
+        Files().RemoveDirectory(*dir, /*ignoreNotExist=*/true);
+      }
+      return false;
+    }
   }
   RemoveFile(dst);
-  File out;  // Not opened through File, which would normalise the name into that of another file.
-  out.fd_ = Files().Open(dst, O_RDWR | O_CREAT | O_EXCL | O_SYNC, st.st_mode & ACCESSPERMS);
+  // Not opened through File, which would normalise the name into that of another file.
+  const int32_t out =
+      Files().Open(dst, O_RDWR | O_CREAT | O_EXCL | O_SYNC, st.st_mode & ACCESSPERMS);
+  const Descriptor closing(out);
 
   std::vector<char> block(kCopyBlockSize);
   int64_t total = 0;
-  while (const int64_t count = in.Read(block.data(), kCopyBlockSize)) {
-    if (out.Write(block.data(), count) != count) return false;
+  while (const int64_t count = Files().Read(fd, block.data(), kCopyBlockSize)) {
+    if (Files().Write(out, block.data(), count) != count) return false;
     total += count;
   }
-  in.Close();
-  out.Close();
-
   if (total != st.st_size) return false;
   return !copyAttr || Files().Chattr(dst, st);
 }

@@ -1,7 +1,9 @@
 // Listing, creating, removing and copying directories. A Directory belongs to one thread at a time;
 // the free functions are safe on any thread. Failures throw as FileSystemHelper does.
 //
-// Entries are told apart by the type that the directory reports, and links are never followed.
+// Entries are told apart by the type that the directory reports, and links are never followed: a
+// tree is walked by descriptors, each directory opened from its parent's, so that a link swapped in
+// for a directory while they run makes them fail instead.
 #pragma once
 
 #include <dirent.h>
@@ -47,6 +49,8 @@ class Directory {
   void Cleanup();
 
  private:
+  friend void RemoveDirectory(const std::string& dirName, bool recurse);
+
   struct Entry {
     unsigned char type;
     std::string name;
@@ -57,9 +61,16 @@ class Directory {
   };
 
   void OpenInner();
+  // Opens `name` of the directory `parent` unless it is a link, and calls it `path`.
+  void OpenAt(int parent, const std::string& name, const std::string& path);
   // The next entry other than "." and "..".
   std::optional<Entry> Next();
+  // A directory listed here, opened from this one's descriptor.
+  Directory Child(const Entry& entry);
   void ListType(unsigned char type, std::vector<std::string>& found, bool recurse, bool fullPath);
+  void ListTree(const std::string& base, std::list<std::string>& files,
+                std::list<std::string>& dirs,
+                std::list<std::pair<std::string, std::string>>& symlinks);
 
   std::unique_ptr<DIR, Closer> dir_;
   std::string dirName_;

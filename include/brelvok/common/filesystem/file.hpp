@@ -57,8 +57,6 @@ class File {
   int64_t Size() const;
 
  private:
-  friend bool CopyFile(const std::string& src, const std::string& dst, bool copyAttr);
-
   void OpenInner();
   int32_t OpenedFd();
 
