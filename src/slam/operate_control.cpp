@@ -56,7 +56,7 @@ void OperateControl::Init() {
 // The route goes first: for as long as the robot may move, the operator must be able to stop it.
 void OperateControl::endThreads() {
   if (taskThread.joinable()) {
-    setThreadActiveStop();
+    stopForRebuild();
     taskThread.join();
   }
   for (auto* thread : {&joystickThread, &pauseThread}) {
@@ -68,7 +68,7 @@ void OperateControl::endThreads() {
 bool OperateControl::reloadControllerParameter() {
   logInfo("Reload controller parameter.");
   std::lock_guard starting(startMutex);
-  bool reloaded = setThreadActiveStop();
+  bool reloaded = stopForRebuild();
   if (reloaded) {
     std::lock_guard replacing(controllerMutex);
     controller.reset();
@@ -78,6 +78,14 @@ bool OperateControl::reloadControllerParameter() {
   }
   logInfo(reloaded ? "Reload controller parameter success" : "Stop thread failed");
   return reloaded;
+}
+
+bool OperateControl::stopForRebuild() {
+  {
+    std::lock_guard lock(stateMutex);
+    rebuiltAt = interrupt(Stop::kRoutes);
+  }
+  return haltStoppedRun();
 }
 
 void OperateControl::buildController() {

@@ -92,8 +92,7 @@ class OperateControl::Operation {
   // A route or a reload began after it did. Either may already depend on SLAM.
   bool isOvertaken() const {
     std::lock_guard lock(executor_.stateMutex);
-    return executor_.timeline.stoppedSince(began_, Stop::kNewRun) ||
-           executor_.timeline.stoppedSince(began_, Stop::kRoutes);
+    return executor_.timeline.stoppedSince(began_, Stop::kNewRun) || executor_.rebuiltAt > began_;
   }
 
   // Waits while a pause holds the run. False when a stop came after it began.

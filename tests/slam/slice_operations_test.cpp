@@ -208,7 +208,7 @@ TEST_F(SliceOperations, APauseHoldsTheDockingUntilAResumeOrAStop) {
 // A docking that ends well has put the robot on the charger, whatever stopped the run meanwhile.
 // Only a route or a reload that began since may already depend on SLAM.
 TEST_F(SliceOperations, WhatCameDuringAnOperationDecidesWhatItStillDoes) {
-  enum Since { kStop, kTakeover, kReload, kRoute, kStopAndRoute };
+  enum Since { kStop, kHostStop, kTakeover, kReload, kInit, kRoute, kStopAndRoute };
   const Strings docked = {"recharge.stopThread", "lio.stopSlam"};
   const Strings undocked = {"recharge.stopThread"};
   const struct {
@@ -220,9 +220,11 @@ TEST_F(SliceOperations, WhatCameDuringAnOperationDecidesWhatItStillDoes) {
     Strings afterwards;
   } cases[] = {
       {"normalCharging", "recharge.start", 1, {0}, kStop, true, docked},
+      {"normalCharging", "recharge.start", 1, {0}, kHostStop, true, docked},
       {"normalCharging", "recharge.start", 1, {0}, kTakeover, true, docked},
       {"singleCharging", "standDownControl", 0, {0}, kStop, true, {"lio.stopSlam"}},
       {"normalCharging", "recharge.start", 1, {0}, kReload, false, undocked},
+      {"normalCharging", "recharge.start", 1, {0}, kInit, false, undocked},
       {"normalCharging", "recharge.start", 1, {0}, kRoute, false, undocked},
       {"normalCharging", "recharge.start", 1, {0}, kStopAndRoute, false, undocked},
       {"normalCharging", "recharge.start", 1, {1}, kRoute, false, undocked},
@@ -240,8 +242,10 @@ TEST_F(SliceOperations, WhatCameDuringAnOperationDecidesWhatItStillDoes) {
     robot().script(row.stoppedIn, [&](const std::string&) {
       unscript(row.stoppedIn);
       if (row.since == kStop || row.since == kStopAndRoute) call("stopControlFun");
+      if (row.since == kHostStop) executor.setThreadActiveStop();
       if (row.since == kTakeover) executor.setThreadPassiveStop();
       if (row.since == kReload) executor.reloadControllerParameter();
+      if (row.since == kInit) executor.Init();
       if (row.since == kRoute || row.since == kStopAndRoute) prepare();
       robot().startRecording();
       return row.answer;

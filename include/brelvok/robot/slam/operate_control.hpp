@@ -162,7 +162,7 @@ class OperateControl {
   // The host calls these; the Q8X forms are for the wheeled model. A failure that has a code is
   // recorded in result(). A stop, a takeover or a new run ends a door wait or a docking series, on
   // whichever thread it runs. A docking that succeeds after a stop or a takeover still stops SLAM
-  // and keeps the slice; after a new route or a reload it does neither.
+  // and keeps the slice; after a new route, a reload or a second Init it does neither.
 
   bool setSliceParam(const Task& slice);
   bool setSliceParamQ8X(const Task& slice);
@@ -228,6 +228,8 @@ class OperateControl {
   bool running() const;  // Stays true after a completed run.
   bool paused() const;
 
+  // As setThreadActiveStop, and notes the moment for the slice operations (needs startMutex).
+  bool stopForRebuild();
   void endThreads();       // Needs startMutex.
   void buildController();  // Needs controllerMutex exclusively.
   bool initController();   // Likewise.
@@ -289,6 +291,7 @@ class OperateControl {
   int32_t doorTypeId = 0;
   bool doorState = false;
   int pauseCommands = 0;  // The PauseCommand objects that exist.
+  Moment rebuiltAt = 0;   // The last stop of a reload or a second Init.
 
   // Last, so that it publishes what the threads above posted before it goes.
   const std::unique_ptr<EventPublisher> publisher;
