@@ -1,7 +1,5 @@
 #include "brelvok/common/string_tool.hpp"
 
-#include <cctype>
-
 namespace brelvok::common {
 namespace {
 
@@ -20,13 +18,19 @@ void StringTo(const std::string& s, float& v) { v = std::stof(s); }
 void StringTo(const std::string& s, double& v) { v = std::stod(s); }
 void StringTo(const std::string& s, long double& v) { v = std::stold(s); }
 
+// The words of a configuration are ASCII, and the host's locale must not change how they read:
+// under some locales the C mapping leaves 'i' or 'I' as it is.
 std::string& ToUpper(std::string& s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return s;
 }
 
 std::string& ToLower(std::string& s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return s;
 }
 

@@ -3,14 +3,28 @@
 #include <unistd.h>
 
 #include <utility>
+#include <vector>
 
 #include "brelvok/common/exception.hpp"
 #include "brelvok/common/filesystem/filesystem.hpp"
 #include "brelvok/common/thread/recurrent_thread.hpp"
 #include "common/print.hpp"
+#include "common/thread/fork.hpp"
 #include "common/thread/no_cancel.hpp"
 
 namespace brelvok::common {
+namespace {
+
+// Keeps, for good, the object of a thread that the process does not have, as in a forked child:
+// destroying it would wait for that thread, or cancel it.
+void Abandon(ThreadPtr thread) {
+  static auto* const mutex = new Mutex;  // Both never destroyed, as a child may leave at any time.
+  static auto* const abandoned = new std::vector<ThreadPtr>;
+  const LockGuard<Mutex> guard(*mutex);
+  abandoned->push_back(std::move(thread));
+}
+
+}  // namespace
 
 void LogDirectWriter::Write(const std::string& text) {
   const LockGuard<Mutex> guard(mutex_);
@@ -44,7 +58,8 @@ void LogBufferWriter::Flush(bool rotate) {
   if (buffer_.Get(block)) keeper_->Append(block, rotate);
 }
 
-LogAsyncBufferWriter::LogAsyncBufferWriter(LogKeeperPtr keeper) : keeper_(std::move(keeper)) {
+LogAsyncBufferWriter::LogAsyncBufferWriter(LogKeeperPtr keeper)
+    : keeper_(std::move(keeper)), forks_(ForkCount()) {
   const LogStorePolicyPtr policy = keeper_->GetStorePolicy();
   thread_ = CreateRecurrentThreadEx("logWriter", policy->cpuId, policy->fileWriteInter,
                                     &LogAsyncBufferWriter::DoWrite, this);
@@ -53,7 +68,13 @@ LogAsyncBufferWriter::LogAsyncBufferWriter(LogKeeperPtr keeper) : keeper_(std::m
 LogAsyncBufferWriter::~LogAsyncBufferWriter() {
   const NoCancel noCancel;
   rotate_ = false;
-  thread_->Wait(0);
+  if (ForkCount() == forks_) {
+    thread_->Wait(0);
+  } else {
+    // The thread and the residual are the parent's.
+    Abandon(std::move(thread_));
+    residual_.clear();
+  }
 
   // There is no later pass, so the buffer cannot wait behind the residual.
   std::string rest;

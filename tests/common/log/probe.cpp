@@ -2,6 +2,17 @@
 //   lazy          leaves the log system to the first GetLogger
 //   init FILE     calls LogInit(FILE, false) first
 //   stdout FILE   calls LogInit(FILE, true) first
+//   fork FILE     calls LogInit(FILE, false) first, and forks a child that logs and leaves with
+//                 exit() before the parent returns
+//   turkish LOCALES FILE
+//                 takes tr_TR.UTF-8 from the folder LOCALES as its locale, then calls
+//                 LogInit(FILE, false); prints "no locale" when the locale does not take
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -24,7 +35,17 @@ struct LogsAtExit {
 
 int main(int, char** argv) {
   const std::string mode = argv[1];
-  if (mode != "lazy") LogInit(argv[2], mode == "stdout");
+  if (mode == "turkish") {
+    setenv("LOCPATH", argv[2], 1);
+    setenv("LC_ALL", "tr_TR.UTF-8", 1);
+    if (setlocale(LC_ALL, "") == nullptr || std::toupper('i') == 'I') {
+      std::cout << "no locale" << std::endl;
+      return 0;
+    }
+    LogInit(argv[3], false);
+  } else if (mode != "lazy") {
+    LogInit(argv[2], mode == "stdout");
+  }
 
   Logger* const logger = logsAtExit.kept = GetLogger("/probe");
   if (logger == nullptr) {
@@ -32,5 +53,10 @@ int main(int, char** argv) {
     return 0;
   }
   for (int i = 0; i < 3; ++i) logger->Log(kLogAll, "line ", i);
+  if (mode == "fork") {
+    const pid_t child = fork();
+    if (child == 0) std::exit(0);
+    waitpid(child, nullptr, 0);
+  }
   return 0;
 }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "brelvok/common/json/json.hpp"
@@ -142,6 +143,19 @@ TEST_F(LogSystem, StandardOutputIsTheDefaultOnlyWhenAskedForAndNoFileIsNamed) {
   EXPECT_EQ(Run({probe, "lazy"}), "no logger\n");
 }
 
+TEST_F(LogSystem, TheWordsAreReadUnderALocaleThatMapsCaseOtherwise) {
+  const std::string probe = copyProgram(LOG_PROBE);
+  const std::string build =
+      "localedef -i tr_TR -f UTF-8 '" + dir_ / "tr_TR.UTF-8" + "' >/dev/null 2>&1";
+  if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build tr_TR.UTF-8";
+  writeFile("conf.json", R"({"Policy": {"/": {"Level": "info", "Store": "s"}},
+                            "Store": {"s": {"Type": "file", "FileName": "turkish"}}})");
+
+  EXPECT_EQ(Run({probe, "turkish", dir_.path(), "conf.json"}), "");
+  EXPECT_THAT(MessagesOf(readFile("turkish.LOG")),
+              ElementsAre("at exit 1.500000", "fetched at exit"));
+}
+
 class FileStores : public LogSystem, public ::testing::WithParamInterface<const char*> {
  protected:
   static std::string Type() { return std::string(R"("Type": ")") + GetParam() + '"'; }
@@ -165,6 +179,16 @@ TEST_P(FileStores, AProcessThatJustExitsLosesNoLine) {
   for (const char* mode : {"lazy", "init", "stdout"}) expectEveryLine(mode, "");
   fs::rename(configuration, "named.json");
   expectEveryLine("init", "named.json");
+}
+
+TEST_P(FileStores, AForkedChildWritesOnlyItsOwnLines) {
+  const std::string probe = copyProgram(LOG_PROBE);
+  writeFile("conf.json", RootOn(Type() + R"(, "FileName": "log")"));
+  EXPECT_EQ(Run({probe, "fork", "conf.json"}), "");
+  // Each process logs the last two at its exit.
+  EXPECT_THAT(MessagesOf(readFile("log.LOG")),
+              UnorderedElementsAre("line 0", "line 1", "line 2", "at exit 1.500000",
+                                   "at exit 1.500000", "fetched at exit", "fetched at exit"));
 }
 
 TEST_P(FileStores, LogFinalSilencesALoggerThatIsStillInUse) {

@@ -1,8 +1,10 @@
 // Memory in which log lines gather until they are written as one block. A LogBuffer belongs to one
-// thread at a time; any thread may call a LogBlockBuffer.
+// thread at a time; any thread may call a LogBlockBuffer. A forked child finds its buffers empty:
+// what they held at the fork is its parent's to write.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "brelvok/common/lock/lock.hpp"
@@ -29,7 +31,11 @@ class LogBuffer {
   virtual bool Empty();
 
  private:
+  // Drops the text of the process that this one was forked from.
+  void DropInherited();
+
   std::string text_;
+  uint64_t forks_;  // The fork count that text_ was gathered under.
 };
 
 class LogBlockBuffer : public LogBuffer {

@@ -63,6 +63,7 @@ class LogBufferWriter : public LogWriter {
 
 // Leaves all file work to its "logWriter" thread, which writes what has gathered once per period. A
 // block that cannot be written is tried again, from where it broke off, before any newer text.
+// A forked child has no such thread: it writes its own lines at its exit, and none of its parent's.
 class LogAsyncBufferWriter : public LogWriter {
  public:
   explicit LogAsyncBufferWriter(LogKeeperPtr keeper);
@@ -79,6 +80,7 @@ class LogAsyncBufferWriter : public LogWriter {
   std::string residual_;  // DoWrite's own: text taken from the buffer and not yet in the file.
   LogBlockBuffer buffer_;
   const LogKeeperPtr keeper_;  // DoWrite's own.
+  const uint64_t forks_;       // The fork count that thread_ runs under.
   ThreadPtr thread_;
 };
 
