@@ -1,13 +1,44 @@
 #include "dds/cyclone_qos.hpp"
 
+#include <string>
 #include <vector>
+
+#include "brelvok/dds/exception.hpp"
 
 namespace brelvok::dds::core {
 namespace {
 
 using namespace policy;
 
-// Cyclone numbers its kinds as the standard does, and so do we.
+// Cyclone sends each of these policies as one discovery parameter, whose length field takes at most
+// 65532 bytes, and ends the process on a longer one, at the entity's creation.
+constexpr size_t kLongestParameter = 65532;
+
+size_t aligned(size_t bytes) { return (bytes + 3) / 4 * 4; }
+
+// A byte sequence goes out as its length and its bytes.
+void refuse_long(const std::vector<uint8_t>& value, const char* policy) {
+  constexpr size_t kLongest = kLongestParameter - 4;
+  if (aligned(4 + value.size()) <= kLongestParameter) return;
+  throw InvalidArgumentError(std::string(policy) + " of " + std::to_string(value.size()) +
+                             " bytes is refused: Cyclone takes at most " +
+                             std::to_string(kLongest));
+}
+
+// The names go out as their count, then each as its length and its text with a closing nul.
+void refuse_long(const std::vector<std::string>& names) {
+  constexpr size_t kLongestName = kLongestParameter - 4 - 4 - 1;
+  size_t bytes = 4;
+  size_t text = 0;
+  for (const std::string& name : names) {
+    bytes += aligned(4 + name.size() + 1);
+    text += name.size();
+  }
+  if (bytes <= kLongestParameter) return;
+  throw InvalidArgumentError(std::string(TPartition::kName) + " of " + std::to_string(text) +
+                             " bytes is refused: Cyclone takes at most " +
+                             std::to_string(kLongestName) + " for one name");
+}
 
 void set(dds_qos_t* qos, const TDeadline& p) { dds_qset_deadline(qos, p.period.to_nanosecs()); }
 
@@ -28,6 +59,7 @@ void set(dds_qos_t* qos, const TDurabilityService& p) {
 void set(dds_qos_t*, const TEntityFactory&) {}
 
 void set(dds_qos_t* qos, const TGroupData& p) {
+  refuse_long(p.value, TGroupData::kName);
   dds_qset_groupdata(qos, p.value.data(), p.value.size());
 }
 
@@ -53,6 +85,7 @@ void set(dds_qos_t* qos, const TOwnership& p) {
 void set(dds_qos_t* qos, const TOwnershipStrength& p) { dds_qset_ownership_strength(qos, p.value); }
 
 void set(dds_qos_t* qos, const TPartition& p) {
+  refuse_long(p.names);
   std::vector<const char*> names;
   for (const std::string& name : p.names) names.push_back(name.c_str());
   dds_qset_partition(qos, static_cast<uint32_t>(names.size()), names.data());
@@ -82,12 +115,14 @@ void set(dds_qos_t* qos, const TTimeBasedFilter& p) {
 }
 
 void set(dds_qos_t* qos, const TTopicData& p) {
+  refuse_long(p.value, TTopicData::kName);
   dds_qset_topicdata(qos, p.value.data(), p.value.size());
 }
 
 void set(dds_qos_t* qos, const TTransportPriority& p) { dds_qset_transport_priority(qos, p.value); }
 
 void set(dds_qos_t* qos, const TUserData& p) {
+  refuse_long(p.value, TUserData::kName);
   dds_qset_userdata(qos, p.value.data(), p.value.size());
 }
 

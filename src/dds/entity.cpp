@@ -2,6 +2,7 @@
 
 #include <dds/dds.h>
 
+#include <string>
 #include <utility>
 
 #include "brelvok/dds/exception.hpp"
@@ -39,10 +40,30 @@ pub::Publisher::Publisher(const domain::DomainParticipant& participant,
   adopt(check(publisher, "dds_create_publisher"), {participant});
 }
 
+namespace {
+
+// Cyclone's timer spins on a writer's deadline of 0, from its first sample on, and the writer can
+// then not be deleted. The topic's deadline counts too, as a topic's policies are meant for its
+// writers; a reader's zero deadline does no harm.
+void refuse_zero_deadline(const dds_qos_t* qos, const char* whose) {
+  dds_duration_t period = DDS_INFINITY;
+  if (!dds_qget_deadline(qos, &period) || period != 0) return;
+  throw core::InvalidArgumentError(std::string("Deadline of 0 ") + whose +
+                                   " is refused: a writer needs a period above 0, or -1 for none");
+}
+
+}  // namespace
+
 pub::AnyDataWriter::AnyDataWriter(const Publisher& publisher, const topic::AnyTopic& topic,
                                   const core::DataWriterQos& qos) {
+  const core::CycloneQos converted = to_cyclone(qos);
+  refuse_zero_deadline(converted.get(), "for a writer");
+  const core::CycloneQos topics(dds_create_qos(), dds_delete_qos);
+  check(dds_get_qos(topic.handle(), topics.get()), "dds_get_qos");
+  refuse_zero_deadline(topics.get(), "on a writer's topic");
+
   const dds_entity_t writer =
-      dds_create_writer(publisher.handle(), topic.handle(), to_cyclone(qos).get(), nullptr);
+      dds_create_writer(publisher.handle(), topic.handle(), converted.get(), nullptr);
   adopt(check(writer, "dds_create_writer"), {publisher, topic});
 }
 

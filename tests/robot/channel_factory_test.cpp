@@ -206,6 +206,106 @@ TEST_F(ChannelFactoryTest, RefusedQosIsLoggedAndThrownAndLeavesNothingBehind) {
   EXPECT_EQ(dds_get_children(liveParticipants().at(0), nullptr, 0), kPublisherAndSubscriber);
 }
 
+// A JSON array of `count` bytes.
+std::string Bytes(size_t count) {
+  std::string bytes = "[";
+  for (size_t i = 0; i < count; ++i) bytes += i == 0 ? "7" : ",7";
+  return bytes + "]";
+}
+
+// Values that Cyclone cannot take and does not refuse itself: it crashes on a long value, and its
+// timer spins on a writer's zero deadline, which then cannot be deleted. Just below each bound,
+// and where a zero deadline reaches no writer, everything works.
+TEST_F(ChannelFactoryTest, QosThatCycloneCannotTakeIsRefusedByName) {
+  // kCreated: both channels are made, and match nothing. kWorks: a sample also gets through.
+  enum Outcome {
+    kRefusedAtInit,
+    kRefusedForWriters,
+    kRefusedForReaders,
+    kRefused,
+    kCreated,
+    kWorks
+  };
+  const std::string longest = std::string(65523, 'p');
+  const std::string zeroDeadline = R"({"Deadline": {"peroid": 0}})";
+  const struct {
+    std::string qos;
+    Outcome outcome;
+    std::string message;
+  } cases[] = {
+      {R"({"Participant": {"UserData": {"value": )" + Bytes(65529) + "}}}", kRefusedAtInit,
+       "UserData of 65529 bytes is refused: Cyclone takes at most 65528"},
+      {R"({"Publisher": {"GroupData": {"value": )" + Bytes(65529) + "}}}", kRefusedAtInit,
+       "GroupData of 65529 bytes"},
+      {R"({"Subscriber": {"Partition": {"name": ")" + longest + R"(p"}}})", kRefusedAtInit,
+       "Partition of 65524 bytes is refused: Cyclone takes at most 65523 for one name"},
+      {R"({"Publisher": {"Partition": {"name": ")" + std::string(70000, 'p') + R"("}}})",
+       kRefusedAtInit, "Partition of 70000 bytes"},
+      {R"({"Topic": {"TopicData": {"value": )" + Bytes(65529) + "}}}", kRefused,
+       "TopicData of 65529 bytes"},
+      {R"({"Writer": {"UserData": {"value": )" + Bytes(100000) + "}}}", kRefusedForWriters,
+       "UserData of 100000 bytes"},
+      {R"({"Reader": {"UserData": {"value": )" + Bytes(65529) + "}}}", kRefusedForReaders,
+       "UserData of 65529 bytes"},
+      {R"({"Writer": )" + zeroDeadline + "}", kRefusedForWriters,
+       "Deadline of 0 for a writer is refused"},
+      {R"({"Topic": )" + zeroDeadline + "}", kRefusedForWriters,
+       "Deadline of 0 on a writer's topic is refused"},
+      // A writer offers no deadline, so a reader that asks for 0 matches none.
+      {R"({"Reader": )" + zeroDeadline + "}", kCreated, ""},
+      {R"({"Participant": {"UserData": {"value": )" + Bytes(65528) + R"(}},
+           "Topic": {"TopicData": {"value": )" +
+           Bytes(65528) + R"(}},
+           "Publisher": {"GroupData": {"value": )" +
+           Bytes(65528) + R"(},
+                         "Partition": {"name": ")" +
+           longest + R"("}},
+           "Subscriber": {"Partition": {"name": ")" +
+           longest + R"("}},
+           "Writer": {"UserData": {"value": )" +
+           Bytes(65528) + R"(}}})",
+       kWorks, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.qos.substr(0, 60));
+    // A model of its own, as one whose Init threw keeps the policies that it had set.
+    DdsFactoryModel model;
+    const auto send = [&] {
+      auto channel = model.CreateTopicChannel<Message>("t");
+      model.SetWriter(channel);
+      return channel;
+    };
+    const auto receive = [&](const DdsMessageHandler& handler) {
+      auto channel = model.CreateTopicChannel<Message>("t");
+      model.SetReader(channel, handler, 1);
+      return channel;
+    };
+    const auto refused = AllOf(StartsWith("Catch dds::core exception. Class:::dds::core::"
+                                          "InvalidArgumentError, Message:"),
+                               HasSubstr(c.message));
+
+    const std::string parameters = parameterFile(c.qos, dir / "cyclone.xml");
+    if (c.outcome == kRefusedAtInit) {
+      EXPECT_FAILURE(model.Init(parameters), DdsException, refused);
+      continue;
+    }
+    model.Init(parameters);
+    const bool refusesReaders = c.outcome == kRefusedForReaders || c.outcome == kRefused;
+    const bool refusesWriters = c.outcome == kRefusedForWriters || c.outcome == kRefused;
+    Inbox<Message> inbox;
+    if (refusesReaders) EXPECT_FAILURE(receive(nullptr), DdsException, refused);
+    const auto receiver = refusesReaders ? nullptr : receive(inbox.handler());
+    if (refusesWriters) {
+      EXPECT_FAILURE(send(), DdsException, refused);
+      EXPECT_THAT(liveWriters("t"), IsEmpty());
+    } else {
+      // Released at once, which a spinning writer would not allow.
+      EXPECT_TRUE(send()->Write(Message(), 0));
+    }
+    if (c.outcome == kWorks) EXPECT_TRUE(inbox.reaches(1));
+  }
+}
+
 TEST_F(ChannelFactoryTest, OnlyTheFirstSuccessfulInitTakesEffect) {
   EXPECT_THROW(factory.Init(domain, "no-such-interface"), DdsException);
   EXPECT_FAILURE(factory.CreateSendChannel<Message>("t"), CommonException,

@@ -2,17 +2,20 @@
 //   lazy          leaves the log system to the first GetLogger
 //   init FILE     calls LogInit(FILE, false) first
 //   stdout FILE   calls LogInit(FILE, true) first
-//   fork FILE     calls LogInit(FILE, false) first, and forks a child that logs and leaves with
-//                 exit() before the parent returns
+//   fork FILE [THREAD]
+//                 calls LogInit(FILE, false) first, waits until the thread named THREAD runs, and
+//                 forks a child that logs and leaves with exit() before the parent returns
 //   turkish LOCALES FILE
 //                 takes tr_TR.UTF-8 from the folder LOCALES as its locale, then calls
 //                 LogInit(FILE, false); prints "no locale" when the locale does not take
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -31,7 +34,27 @@ struct LogsAtExit {
   Logger* kept = nullptr;
 } logsAtExit;
 
+// Whether a thread of this process carries `name`, which a thread of the library takes first thing.
+// A fork while one starts could leave the child a static that is half made.
+bool HasThread(const std::string& name) {
+  DIR* const tasks = opendir("/proc/self/task");
+  bool found = false;
+  while (const dirent* task = tasks != nullptr && !found ? readdir(tasks) : nullptr) {
+    std::string comm;
+    std::getline(std::ifstream(std::string("/proc/self/task/") + task->d_name + "/comm"), comm);
+    found = comm == name;
+  }
+  if (tasks != nullptr) closedir(tasks);
+  return found;
+}
+
+bool isForkedChild = false;
+
 }  // namespace
+
+// LeakSanitizer, in the builds that have it, cannot check a forked child: it still counts the
+// parent's threads.
+extern "C" int __lsan_is_turned_off() { return isForkedChild ? 1 : 0; }
 
 int main(int, char** argv) {
   const std::string mode = argv[1];
@@ -52,10 +75,16 @@ int main(int, char** argv) {
     std::cout << "no logger" << std::endl;
     return 0;
   }
+  if (mode == "fork" && argv[3] != nullptr) {
+    while (!HasThread(argv[3])) usleep(1000);
+  }
   for (int i = 0; i < 3; ++i) logger->Log(kLogAll, "line ", i);
   if (mode == "fork") {
     const pid_t child = fork();
-    if (child == 0) std::exit(0);
+    if (child == 0) {
+      isForkedChild = true;
+      std::exit(0);
+    }
     waitpid(child, nullptr, 0);
   }
   return 0;

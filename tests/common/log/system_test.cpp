@@ -184,7 +184,9 @@ TEST_P(FileStores, AProcessThatJustExitsLosesNoLine) {
 TEST_P(FileStores, AForkedChildWritesOnlyItsOwnLines) {
   const std::string probe = copyProgram(LOG_PROBE);
   writeFile("conf.json", RootOn(Type() + R"(, "FileName": "log")"));
-  EXPECT_EQ(Run({probe, "fork", "conf.json"}), "");
+  std::vector<std::string> command = {probe, "fork", "conf.json"};
+  if (std::string(GetParam()) == "ASYNC") command.push_back("logWriter");
+  EXPECT_EQ(Run(command), "");
   // Each process logs the last two at its exit.
   EXPECT_THAT(MessagesOf(readFile("log.LOG")),
               UnorderedElementsAre("line 0", "line 1", "line 2", "at exit 1.500000",
