@@ -293,7 +293,9 @@ TEST_F(ChannelFactoryTest, QosThatCycloneCannotTakeIsRefusedByName) {
     const bool refusesReaders = c.outcome == kRefusedForReaders || c.outcome == kRefused;
     const bool refusesWriters = c.outcome == kRefusedForWriters || c.outcome == kRefused;
     Inbox<Message> inbox;
-    if (refusesReaders) EXPECT_FAILURE(receive(nullptr), DdsException, refused);
+    if (refusesReaders) {
+      EXPECT_FAILURE(receive(nullptr), DdsException, refused);
+    }
     const auto receiver = refusesReaders ? nullptr : receive(inbox.handler());
     if (refusesWriters) {
       EXPECT_FAILURE(send(), DdsException, refused);
@@ -302,7 +304,9 @@ TEST_F(ChannelFactoryTest, QosThatCycloneCannotTakeIsRefusedByName) {
       // Released at once, which a spinning writer would not allow.
       EXPECT_TRUE(send()->Write(Message(), 0));
     }
-    if (c.outcome == kWorks) EXPECT_TRUE(inbox.reaches(1));
+    if (c.outcome == kWorks) {
+      EXPECT_TRUE(inbox.reaches(1));
+    }
   }
 }
 
