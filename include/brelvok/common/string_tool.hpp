@@ -32,6 +32,7 @@ T StringTo(const std::string& s) {
   return value;
 }
 
+// They change the ASCII letters only, whatever the locale.
 std::string& ToUpper(std::string& s);
 std::string& ToLower(std::string& s);
 
