@@ -40,6 +40,8 @@ void refuse_long(const std::vector<std::string>& names) {
                              std::to_string(kLongestName) + " for one name");
 }
 
+// Cyclone numbers its kinds as the standard does, and so do we.
+
 void set(dds_qos_t* qos, const TDeadline& p) { dds_qset_deadline(qos, p.period.to_nanosecs()); }
 
 void set(dds_qos_t* qos, const TDestinationOrder& p) {

@@ -102,7 +102,8 @@ class AnyDataWriter : public core::Entity {
  public:
   AnyDataWriter() = default;
 
-  // Takes none of a writer's policies from the topic.
+  // Takes none of a writer's policies from the topic. Throws InvalidArgumentError for a deadline
+  // of 0, its own or the topic's, which Cyclone cannot serve.
   AnyDataWriter(const Publisher& publisher, const topic::AnyTopic& topic,
                 const core::DataWriterQos& qos);
 

@@ -8,13 +8,13 @@
 //   turkish LOCALES FILE
 //                 takes tr_TR.UTF-8 from the folder LOCALES as its locale, then calls
 //                 LogInit(FILE, false); prints "no locale" when the locale does not take
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -37,15 +37,12 @@ struct LogsAtExit {
 // Whether a thread of this process carries `name`, which a thread of the library takes first thing.
 // A fork while one starts could leave the child a static that is half made.
 bool HasThread(const std::string& name) {
-  DIR* const tasks = opendir("/proc/self/task");
-  bool found = false;
-  while (const dirent* task = tasks != nullptr && !found ? readdir(tasks) : nullptr) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string comm;
-    std::getline(std::ifstream(std::string("/proc/self/task/") + task->d_name + "/comm"), comm);
-    found = comm == name;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm == name) return true;
   }
-  if (tasks != nullptr) closedir(tasks);
-  return found;
+  return false;
 }
 
 bool isForkedChild = false;
