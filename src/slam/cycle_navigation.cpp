@@ -73,21 +73,27 @@ TaskResult interruptedBetweenGoals() {
   return {error::kStoppedByCommand, "Task active interrupt", TaskState::kInterrupted};
 }
 
-// `ended` has no state before the first cycle.
-void waitForCycle(const std::shared_future<void>& ended) {
-  if (!ended.valid()) return;
+// Gives the number of the cycle's last event. `ended` has no state before the first cycle.
+OperateControl::EventNumber waitForCycle(const CycleFuture& ended) {
+  if (!ended.valid()) return 0;
   const bool hasEnded = ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   logInfo(hasEnded ? "Cycles nav thread is already completed."
                    : "Cycles nav thread is still running...");
-  ended.wait();
+  return ended.get();
 }
 
 }  // namespace
 
+// The host's publisher may call back while the last events are published, so that comes before
+// the members go, and after no run can start any more.
 CommandFun::~CommandFun() {
-  if (!cycleThread.joinable()) return;
-  setCycleNavThreadStop();
-  cycleThread.join();
+  operateControl.endRuns();
+  {
+    std::lock_guard command(cycleCommandMutex);
+    waitForCycle(cycleFuture);
+    if (cycleThread.joinable()) cycleThread.join();
+  }
+  operateControl.awaitPublished();
 }
 
 void CommandFun::Init() {}
@@ -96,11 +102,21 @@ int CommandFun::cyclesNavFun(const std::string& in, std::string& out, int) {
   // Ending the old cycle can take long. A stop or a pause in the meantime concerns the new one too.
   const OperateControl::Moment requested = operateControl.recordStop(Stop::kCommand);
   operateControl.haltStoppedRun();
+  OperateControl::EventNumber lastEvent = 0;
+  const int status = replaceCycle(in, out, requested, lastEvent);
+  // Not under cycleCommandMutex, which the host's publisher may need for a patrol of its own.
+  operateControl.awaitPublished(lastEvent);
+  return status;
+}
+
+int CommandFun::replaceCycle(const std::string& in, std::string& out,
+                             OperateControl::Moment requested,
+                             OperateControl::EventNumber& lastEvent) {
   std::lock_guard command(cycleCommandMutex);
   // A later command may have got here first. It has stopped this cycle, and its own must go on.
   const bool isOvertaken = cycleStart > requested;
   if (!isOvertaken) {
-    waitForCycle(cycleFuture);
+    lastEvent = waitForCycle(cycleFuture);
     if (cycleThread.joinable()) cycleThread.join();
   }
 
@@ -122,11 +138,11 @@ int CommandFun::cyclesNavFun(const std::string& in, std::string& out, int) {
 
   if (isOvertaken) {
     publishCycleEvent(Patrol(nodeList, cyclesNum).event(interruptedBetweenGoals(), kEndedEarly));
-  } else {
+  } else if (operateControl.acceptsRuns()) {  // Else the library is being destroyed.
     std::lock_guard lock(cycleMutex);
     cycleStart = requested;
     cyclePromise = {};
-    std::future<void> ended = cyclePromise.get_future();
+    std::future<OperateControl::EventNumber> ended = cyclePromise.get_future();
     cycleThread = std::thread(&CommandFun::cyclesNavExecute, this, std::ref(cyclePromise), version,
                               cyclesNum, std::move(topoAddress), std::move(nodeList));
     cycleFuture = std::move(ended);
@@ -153,11 +169,11 @@ int CommandFun::getHistoryCyclesNavStatusFun(const std::string&, std::string& ou
 bool CommandFun::setCycleNavThreadStop() {
   // Taken before the stop, which does not end a cycle that starts after it.
   std::unique_lock lock(cycleMutex);
-  const std::shared_future<void> ended = cycleFuture;
+  const CycleFuture ended = cycleFuture;
   lock.unlock();
 
   stopMotion();
-  waitForCycle(ended);
+  operateControl.awaitPublished(waitForCycle(ended));
   return true;
 }
 
@@ -166,9 +182,11 @@ bool CommandFun::stopMotion() {
   return operateControl.haltStoppedRun();
 }
 
-void CommandFun::cyclesNavExecute(std::promise<void>& promise, int version, int cyclesNum,
-                                  const std::string& topoAddress, std::vector<int> nodeList) {
+void CommandFun::cyclesNavExecute(std::promise<OperateControl::EventNumber>& promise, int version,
+                                  int cyclesNum, const std::string& topoAddress,
+                                  std::vector<int> nodeList) {
   Patrol patrol(std::move(nodeList), cyclesNum);
+  OperateControl::EventNumber lastEvent = 0;
   for (CycleState state = kExecuting; state == kExecuting;) {
     TaskResult goal = driveToGoal(goalRequest(version, patrol.goal(), topoAddress));
     if (goal.taskState != TaskState::kCompleted) {
@@ -185,9 +203,9 @@ void CommandFun::cyclesNavExecute(std::promise<void>& promise, int version, int 
         state = kEndedEarly;
       }
     }
-    publishCycleEvent(patrol.event(goal, state));
+    lastEvent = publishCycleEvent(patrol.event(goal, state));
   }
-  promise.set_value();
+  promise.set_value(lastEvent);
 }
 
 TaskResult CommandFun::driveToGoal(const std::string& request) {
@@ -222,12 +240,12 @@ std::optional<TaskResult> CommandFun::planGoal(const std::string& request, Tasks
   return std::nullopt;
 }
 
-void CommandFun::publishCycleEvent(const std::string& event) {
+OperateControl::EventNumber CommandFun::publishCycleEvent(const std::string& event) {
   {
     std::lock_guard lock(cycleMutex);
     cycleFeedback = event;
   }
-  operateControl.publish(event);
+  return operateControl.publish(event);
 }
 
 }  // namespace brelvok::robot::slam

@@ -14,20 +14,27 @@ EventPublisher::~EventPublisher() {
   thread_.join();
 }
 
-void EventPublisher::post(std::string event) {
+EventPublisher::Number EventPublisher::post(std::string event) {
+  Number number = 0;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(event));
-    ++posted_;
+    number = ++posted_;
   }
   changed_.notify_all();
+  return number;
+}
+
+void EventPublisher::awaitPublished(Number number) {
+  if (std::this_thread::get_id() == thread_.get_id()) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return published_ >= number; });
 }
 
 void EventPublisher::flush() {
   if (std::this_thread::get_id() == thread_.get_id()) return;
   std::unique_lock lock(mutex_);
-  const uint64_t last = posted_;
-  changed_.wait(lock, [&] { return published_ >= last; });
+  changed_.wait(lock, [this] { return published_ == posted_; });
 }
 
 void EventPublisher::publishAll() {

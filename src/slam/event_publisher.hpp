@@ -1,5 +1,6 @@
 // Hands events to the host on a thread of its own, one at a time and in the order in which they
-// were posted. So no caller waits for the host's publisher, or holds a lock that it may need.
+// were posted. So no poster waits for the host's publisher, or holds a lock that it may need; a
+// caller that must know an event published waits for it by its number, holding none.
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +16,8 @@ namespace brelvok::robot::slam {
 class EventPublisher {
  public:
   using Sink = std::function<void(const std::string& event)>;
+  // The events are numbered from 1 in the order in which they are posted. 0 is none.
+  using Number = uint64_t;
 
   // `sink` must not throw.
   explicit EventPublisher(Sink sink);
@@ -23,8 +26,12 @@ class EventPublisher {
   EventPublisher(const EventPublisher&) = delete;
   EventPublisher& operator=(const EventPublisher&) = delete;
 
-  void post(std::string event);
-  // Returns once every event posted before it has been published. On the thread itself, at once.
+  Number post(std::string event);
+  // Returns once the event `number` and all before it have been published. On the thread itself,
+  // which would wait for itself, at once.
+  void awaitPublished(Number number);
+  // Returns once no event waits, also none that the sink posted meanwhile. On the thread itself, at
+  // once.
   void flush();
 
  private:
@@ -34,8 +41,8 @@ class EventPublisher {
   std::mutex mutex_;  // Guards all that follows but the thread, and is never held over the sink.
   std::condition_variable changed_;
   std::deque<std::string> queue_;
-  uint64_t posted_ = 0;
-  uint64_t published_ = 0;
+  Number posted_ = 0;
+  Number published_ = 0;
   bool isEnding_ = false;
   std::thread thread_;  // Last, so that it starts once the rest is built.
 };

@@ -27,7 +27,11 @@ OperateControl::OperateControl()
         });
       })) {}
 
+// The host's publisher may call back while the queued events are published, so that comes while
+// all that it can reach still exists, and after no run can start any more.
 OperateControl::~OperateControl() {
+  endRuns();
+  awaitPublished();
   std::lock_guard starting(startMutex);
   endThreads();
   joystickSubscriber.reset();
@@ -38,7 +42,8 @@ void OperateControl::Init() {
   endThreads();
 
   sportControlRk7 = std::make_shared<SportControlRk7>();
-  plMapping = std::make_shared<pl_mapping::PointLIOMapping>();
+  // Handlers may be using the old ones.
+  std::atomic_store(&plMapping, std::make_shared<pl_mapping::PointLIOMapping>());
   std::atomic_store(&plRelocation, std::make_shared<pl_relocation::PointLIORelocation>());
 
   std::lock_guard replacing(controllerMutex);
@@ -56,7 +61,8 @@ void OperateControl::Init() {
 // The route goes first: for as long as the robot may move, the operator must be able to stop it.
 void OperateControl::endThreads() {
   if (taskThread.joinable()) {
-    stopForRebuild();
+    std::shared_ptr<Run> stopped;
+    stopForRebuild(stopped);
     taskThread.join();
   }
   for (auto* thread : {&joystickThread, &pauseThread}) {
@@ -67,8 +73,10 @@ void OperateControl::endThreads() {
 
 bool OperateControl::reloadControllerParameter() {
   logInfo("Reload controller parameter.");
-  std::lock_guard starting(startMutex);
-  bool reloaded = stopForRebuild();
+  std::unique_lock starting(startMutex);
+  std::shared_ptr<Run> stopped;
+  const bool isStopped = stopForRebuild(stopped);
+  bool reloaded = isStopped;
   if (reloaded) {
     std::lock_guard replacing(controllerMutex);
     controller.reset();
@@ -76,16 +84,20 @@ bool OperateControl::reloadControllerParameter() {
     buildController();
     reloaded = initController();
   }
+  starting.unlock();
+  // The publisher may start a route, which needs startMutex.
+  if (isStopped) awaitEventOf(stopped);
   logInfo(reloaded ? "Reload controller parameter success" : "Stop thread failed");
   return reloaded;
 }
 
-bool OperateControl::stopForRebuild() {
+bool OperateControl::stopForRebuild(std::shared_ptr<Run>& stopped) {
   {
     std::lock_guard lock(stateMutex);
     rebuiltAt = interrupt(Stop::kRoutes);
   }
-  return haltStoppedRun();
+  stopped = stoppedRun();
+  return halt(stopped);
 }
 
 void OperateControl::buildController() {

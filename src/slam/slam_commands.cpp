@@ -10,6 +10,12 @@ constexpr char kLio[] = "liosam";
 constexpr char kPlMapping[] = "pl mapping";
 constexpr char kPlRelocation[] = "pl relocation";
 
+// A second Init replaces the front ends, so each handler holds its own for the whole call.
+template <typename FrontEnd>
+std::shared_ptr<FrontEnd> hold(const std::shared_ptr<FrontEnd>& frontEnd) {
+  return std::atomic_load(&frontEnd);
+}
+
 }  // namespace
 
 int CommandFun::startMappingFun(const std::string& in, std::string& out, int) {
@@ -31,36 +37,41 @@ int CommandFun::lidarSlamFun(const std::string& in, std::string& out, int) {
 }
 
 int CommandFun::startMappingPlFun(const std::string& in, std::string& out, int) {
+  const auto mapping = hold(operateControl.plMapping);
+  const auto relocation = hold(operateControl.plRelocation);
   return forward(kPlMapping, in, out, [&] {
-    operateControl.plRelocation->stopSlam(in, out);
-    return operateControl.plMapping->startMapping(in, out);
+    relocation->stopSlam(in, out);
+    return mapping->startMapping(in, out);
   });
 }
 
 int CommandFun::endMappingPlFun(const std::string& in, std::string& out, int) {
-  return forward(kPlMapping, in, out, [&] { return operateControl.plMapping->saveMap(in, out); });
+  const auto mapping = hold(operateControl.plMapping);
+  return forward(kPlMapping, in, out, [&] { return mapping->saveMap(in, out); });
 }
 
 int CommandFun::cancelMappingPlFun(const std::string& in, std::string& out, int) {
-  return forward(kPlMapping, in, out,
-                 [&] { return operateControl.plMapping->cancelMapping(in, out); });
+  const auto mapping = hold(operateControl.plMapping);
+  return forward(kPlMapping, in, out, [&] { return mapping->cancelMapping(in, out); });
 }
 
 int CommandFun::startRelocationPlFun(const std::string& in, std::string& out, int) {
+  const auto mapping = hold(operateControl.plMapping);
+  const auto relocation = hold(operateControl.plRelocation);
   return forward(kPlRelocation, in, out, [&] {
-    operateControl.plMapping->cancelMapping(in, out);
-    return operateControl.plRelocation->startRelocation(in, out);
+    mapping->cancelMapping(in, out);
+    return relocation->startRelocation(in, out);
   });
 }
 
 int CommandFun::stopSlamPlFun(const std::string& in, std::string& out, int) {
-  return forward(kPlRelocation, in, out,
-                 [&] { return operateControl.plRelocation->stopSlam(in, out); });
+  const auto relocation = hold(operateControl.plRelocation);
+  return forward(kPlRelocation, in, out, [&] { return relocation->stopSlam(in, out); });
 }
 
 int CommandFun::getRelocationStatusFun(const std::string&, std::string& out, int) {
   std::string status;
-  const bool isRelocation = operateControl.plRelocation->getStatus(status);
+  const bool isRelocation = hold(operateControl.plRelocation)->getStatus(status);
   logInfo("Received pl status: ", status);
   out = replyText(true, error::kNone, "Successfully obtained relocation status.",
                   [&](JsonWriter& data) { put(data, "isRelocation", isRelocation); });
@@ -70,8 +81,10 @@ int CommandFun::getRelocationStatusFun(const std::string&, std::string& out, int
 int CommandFun::stopNodeFun(const std::string&, std::string& out, int) {
   // First, or the cycle would end for want of a pose instead of as stopped.
   operateControl.recordStop(Stop::kCommand);
-  operateControl.plMapping->setThreadStop();
-  operateControl.plRelocation->setThreadStop();
+  const auto mapping = hold(operateControl.plMapping);
+  const auto relocation = hold(operateControl.plRelocation);
+  mapping->setThreadStop();
+  relocation->setThreadStop();
   return replyForController(stopMotion(), out, "Stop slam success.", kStopRefusedText);
 }
 

@@ -89,10 +89,11 @@ class OperateControl::Operation {
     return wasRunning_ && !isStopped();
   }
 
-  // A route or a reload began after it did. Either may already depend on SLAM.
+  // A route, a reload, a second Init or the executor's end began after it did. Any but the last
+  // may already depend on SLAM. Needs stateMutex.
   bool isOvertaken() const {
-    std::lock_guard lock(executor_.stateMutex);
-    return executor_.timeline.stoppedSince(began_, Stop::kNewRun) || executor_.rebuiltAt > began_;
+    return executor_.timeline.stopOfKindSince(began_, Stop::kNewRun) ||
+           executor_.rebuiltAt > began_;
   }
 
   // Waits while a pause holds the run. False when a stop came after it began.
@@ -103,7 +104,9 @@ class OperateControl::Operation {
   }
 
  private:
-  bool isStopped() const { return executor_.timeline.stopSince(began_, Stop::kNewRun).has_value(); }
+  bool isStopped() const {
+    return executor_.timeline.lastStopSince(began_, Stop::kNewRun).has_value();
+  }
 
   OperateControl& executor_;
   Moment began_;
@@ -143,22 +146,32 @@ bool OperateControl::endSlice(const Task& slice, bool (OperateControl::*prepare)
 
 bool OperateControl::endChargingSlice(const Operation& operation, const Task& slice,
                                       const NodesData* door) {
+  const auto isOvertaken = [&] {
+    std::lock_guard lock(stateMutex);
+    return operation.isOvertaken();
+  };
   // A robot that docked after a stop or a takeover is on the charger all the same.
-  if (!operation.running() || !charge(operation, slice) || operation.isOvertaken()) return false;
+  if (!operation.running() || !charge(operation, slice) || isOvertaken()) return false;
 
+  // The look and the keep are one step, so that what begins meanwhile finds no slice kept.
+  enum class Keeping { kKept, kRefused, kOvertaken };
   const auto keepSlice = [&] {
     std::lock_guard lock(stateMutex);
-    return lastTaskDataInfo.saveChargeData(slice, slice.mode);
+    if (operation.isOvertaken()) return Keeping::kOvertaken;
+    return lastTaskDataInfo.saveChargeData(slice, slice.mode) ? Keeping::kKept : Keeping::kRefused;
   };
   std::string stopResponse;
-  if (!sharedMemory->stopSlam("", stopResponse) || (door == nullptr && !keepSlice())) {
+  const bool isStopped = sharedMemory->stopSlam("", stopResponse);
+  const Keeping keeping = isStopped && door == nullptr ? keepSlice() : Keeping::kKept;
+  if (!isStopped || keeping == Keeping::kRefused) {
     logError("Liosam stop or save charge failed. Stop response:", stopResponse);
     return fail(error::kSlam, "Liosam stop or save charge data map failed.");
   }
-  if (door == nullptr) return true;
+  if (door == nullptr) return keeping == Keeping::kKept;
 
   if (!operateDoor(operation, *door, kClose)) return false;
-  if (keepSlice()) return true;
+  const Keeping keepingWithDoor = keepSlice();
+  if (keepingWithDoor != Keeping::kRefused) return keepingWithDoor == Keeping::kKept;
   logError("Save charge type failed.", stopResponse);
   return fail(error::kDoorClose, "Save charge type failed.");
 }

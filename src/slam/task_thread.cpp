@@ -54,14 +54,16 @@ struct OperateControl::Run {
   Moment requested = 0;
   Moment started = 0;
   std::atomic<bool> isInController{false};
-  TaskResult outcome;  // To be read once the run has ended.
+  // To be read once the run has ended.
+  TaskResult outcome;
+  EventNumber event = 0;
 };
 
 struct OperateControl::Start {
   bool isAllowed(const Timeline& timeline) const {
-    if (!cycleStart) return !timeline.stopSince(requested, Stop::kRoutes);
-    return !timeline.stopSince(*cycleStart, Stop::kCommand) && !timeline.pausedSince(*cycleStart) &&
-           !timeline.resumedSince(requested);
+    if (!cycleStart) return !timeline.lastStopSince(requested, Stop::kRoutes);
+    return !timeline.lastStopSince(*cycleStart, Stop::kCommand) &&
+           !timeline.pausedSince(*cycleStart) && !timeline.resumedSince(requested);
   }
 
   Moment requested;                  // Before its planning.
@@ -97,7 +99,7 @@ TaskResult OperateControl::result() const {
 }
 
 bool OperateControl::running() const {
-  return currentRun && !timeline.stopSince(currentRun->started, Stop::kNewRun);
+  return currentRun && !timeline.lastStopSince(currentRun->started, Stop::kNewRun);
 }
 
 bool OperateControl::paused() const {
@@ -108,7 +110,7 @@ bool OperateControl::paused() const {
 bool OperateControl::canBeTakenOver() const {
   std::lock_guard lock(stateMutex);
   return (currentRun && !currentRun->hasEnded()) ||
-         (!underWay.empty() && !timeline.stopSince(*underWay.rbegin(), Stop::kTakeover));
+         (!underWay.empty() && !timeline.lastStopSince(*underWay.rbegin(), Stop::kTakeover));
 }
 
 void OperateControl::setThreadRun(Tasks plan, std::optional<Moment> requested) {
@@ -118,38 +120,45 @@ void OperateControl::setThreadRun(Tasks plan, std::optional<Moment> requested) {
 TaskResult OperateControl::setThreadRunJoin(Tasks plan) {
   const auto run = startRoute(std::move(plan), now());
   run->taskFuture.wait();
-  publisher->flush();
+  awaitPublished(run->event);
   return run->outcome;
 }
 
 std::shared_ptr<OperateControl::Run> OperateControl::startRoute(Tasks plan, Moment requested) {
   const int32_t goal = goalOf(plan);
-  if (auto run = start(std::move(plan), {requested, std::nullopt})) return run;
-
-  auto stopped = std::make_shared<Run>();
-  {
-    std::lock_guard lock(stateMutex);
-    stopped->outcome = resultOf(*timeline.stopSince(requested, Stop::kRoutes));
+  std::shared_ptr<Run> replaced;
+  auto run = start(std::move(plan), {requested, std::nullopt}, replaced);
+  if (!run) {
+    run = std::make_shared<Run>();
+    std::unique_lock lock(stateMutex);
+    const std::optional<Stop> stop = timeline.lastStopSince(requested, Stop::kRoutes);
+    lock.unlock();
+    run->outcome = resultOf(stop.value_or(Stop::kCommand));
+    // What a publisher starts while the executor ends would otherwise post events without end.
+    if (stop) run->event = publishOutcome(run->outcome, goal);
+    run->taskPromise.set_value();
   }
-  publishOutcome(stopped->outcome, goal);
-  stopped->taskPromise.set_value();
-  return stopped;
+  awaitEventOf(replaced);
+  return run;
 }
 
 bool OperateControl::cycleRunning(Moment cycleStart, std::chrono::milliseconds delay) {
   std::unique_lock lock(stateMutex);
-  return !stoppedOrResumed.wait_for(
-      lock, delay, [&] { return timeline.stopSince(cycleStart, Stop::kCommand).has_value(); });
+  return !stoppedOrResumed.wait_for(lock, delay, [&] {
+    return isEnding || timeline.lastStopSince(cycleStart, Stop::kCommand).has_value();
+  });
 }
 
 std::optional<TaskResult> OperateControl::runGoal(Tasks plan, Moment planned, Moment cycleStart) {
-  if (const auto run = start(std::move(plan), {planned, cycleStart})) {
+  std::shared_ptr<Run> replaced;
+  if (const auto run = start(std::move(plan), {planned, cycleStart}, replaced)) {
     run->taskFuture.wait();
     return run->outcome;
   }
   std::unique_lock lock(stateMutex);
   stoppedOrResumed.wait(lock, [&] {
-    return !timeline.pausedSince(cycleStart) || timeline.stopSince(cycleStart, Stop::kCommand);
+    return isEnding || !timeline.pausedSince(cycleStart) ||
+           timeline.lastStopSince(cycleStart, Stop::kCommand);
   });
   return std::nullopt;
 }
@@ -157,25 +166,27 @@ std::optional<TaskResult> OperateControl::runGoal(Tasks plan, Moment planned, Mo
 std::optional<TaskResult> OperateControl::endCycle(Moment cycleStart) {
   std::lock_guard lock(stateMutex);
   underWay.erase(cycleStart);
-  if (!timeline.stopSince(cycleStart, Stop::kTakeover)) return std::nullopt;
+  if (!timeline.lastStopSince(cycleStart, Stop::kTakeover)) return std::nullopt;
   return resultOf(Stop::kTakeover);
 }
 
 // Null when the start is not allowed, or no longer once the old run has ended.
-std::shared_ptr<OperateControl::Run> OperateControl::start(Tasks plan, const Start& request) {
+std::shared_ptr<OperateControl::Run> OperateControl::start(Tasks plan, const Start& request,
+                                                           std::shared_ptr<Run>& replaced) {
   std::lock_guard starting(startMutex);
   {
     std::lock_guard lock(stateMutex);
-    if (!request.isAllowed(timeline)) return nullptr;
+    if (isEnding || !request.isAllowed(timeline)) return nullptr;
     interrupt(Stop::kNewRun);
   }
   // Even after a refusal the new run must not start beside the old one.
-  haltStoppedRun();
+  replaced = stoppedRun();
+  halt(replaced);
   if (taskThread.joinable()) taskThread.join();
 
   std::lock_guard noControllerCalls(controllerMutex);
   std::lock_guard lock(stateMutex);
-  if (!request.isAllowed(timeline)) return nullptr;
+  if (isEnding || !request.isAllowed(timeline)) return nullptr;
 
   // The thread can see nothing before the locks are released; if it cannot be made, no run exists.
   const auto run = std::make_shared<Run>();
@@ -211,7 +222,7 @@ void OperateControl::threadLoopFun(std::promise<void>& promise, Tasks plan) {
 
   const int32_t goal = goalOf(plan);
   lock.lock();
-  if (const auto stop = timeline.stopSince(run.started, Stop::kNewRun)) {
+  if (const auto stop = timeline.lastStopSince(run.started, Stop::kNewRun)) {
     run.outcome = resultOf(*stop);
   } else if (taskFailed) {
     run.outcome = lastResult = {error::kController, "Controller abnormality.", TaskState::kFailed};
@@ -220,7 +231,7 @@ void OperateControl::threadLoopFun(std::promise<void>& promise, Tasks plan) {
   }
   lock.unlock();
 
-  publishOutcome(run.outcome, goal);
+  run.event = publishOutcome(run.outcome, goal);
   promise.set_value();
 }
 
@@ -240,12 +251,23 @@ bool OperateControl::executeSlice(Run& run, const Task& slice, bool isLast) {
   return isDone;
 }
 
-void OperateControl::publishOutcome(const TaskResult& outcome, int32_t goal) {
-  publish(taskResultFeedbackStr(outcome.resultMessage, outcome.resultCode, goal,
-                                outcome.taskState == TaskState::kCompleted));
+OperateControl::EventNumber OperateControl::publishOutcome(const TaskResult& outcome,
+                                                           int32_t goal) {
+  return publish(taskResultFeedbackStr(outcome.resultMessage, outcome.resultCode, goal,
+                                       outcome.taskState == TaskState::kCompleted));
 }
 
-void OperateControl::publish(const std::string& event) { publisher->post(event); }
+OperateControl::EventNumber OperateControl::publish(const std::string& event) {
+  return publisher->post(event);
+}
+
+void OperateControl::awaitPublished(EventNumber event) { publisher->awaitPublished(event); }
+
+void OperateControl::awaitPublished() { publisher->flush(); }
+
+void OperateControl::awaitEventOf(const std::shared_ptr<Run>& run) {
+  if (run) awaitPublished(run->event);
+}
 
 bool OperateControl::setThreadActiveStop() {
   recordStop(Stop::kRoutes);
@@ -254,7 +276,7 @@ bool OperateControl::setThreadActiveStop() {
 
 bool OperateControl::setThreadPassiveStop() {
   recordStop(Stop::kTakeover);
-  return haltStoppedRun();
+  return halt(stoppedRun());
 }
 
 OperateControl::Moment OperateControl::recordStop(Stop kind) {
@@ -269,10 +291,35 @@ OperateControl::Moment OperateControl::interrupt(Stop kind) {
 }
 
 bool OperateControl::haltStoppedRun() {
-  std::unique_lock lock(stateMutex);
+  const std::shared_ptr<Run> run = stoppedRun();
+  if (!halt(run)) return false;
+  awaitEventOf(run);
+  return true;
+}
+
+void OperateControl::endRuns() {
+  std::lock_guard starting(startMutex);
+  {
+    std::lock_guard lock(stateMutex);
+    isEnding = true;
+    rebuiltAt = interrupt(Stop::kCommand);
+  }
+  halt(stoppedRun());
+  if (taskThread.joinable()) taskThread.join();
+}
+
+bool OperateControl::acceptsRuns() const {
+  std::lock_guard lock(stateMutex);
+  return !isEnding;
+}
+
+std::shared_ptr<OperateControl::Run> OperateControl::stoppedRun() const {
+  std::lock_guard lock(stateMutex);
   // A run that is not stopped began after the stop, and so after the stopped one had ended.
-  const std::shared_ptr<Run> run = running() ? nullptr : currentRun;
-  lock.unlock();
+  return running() ? nullptr : currentRun;
+}
+
+bool OperateControl::halt(const std::shared_ptr<Run>& run) {
   if (!run || run->hasEnded()) return true;
 
   bool hasLogged = false;
@@ -324,7 +371,13 @@ bool OperateControl::pauseNavigation() {
   const Moment moment = timeline.pause();
   lock.unlock();
 
-  const bool accepted = controller && controller->pause_task();
+  bool accepted = false;
+  try {
+    accepted = controller && controller->pause_task();
+  } catch (...) {
+    lastPauseEnded = std::chrono::steady_clock::now();  // It has ended all the same.
+    throw;
+  }
   lastPauseEnded = std::chrono::steady_clock::now();
   if (!accepted) return false;
   acceptedPause = moment;
@@ -340,7 +393,7 @@ void OperateControl::repeatPause() {
     std::lock_guard lock(stateMutex);
     return pauseCommands == 0 && currentRun && currentRun->isInController &&
            !timeline.resumedSince(acceptedPause) &&
-           !timeline.stopSince(acceptedPause, Stop::kNewRun) &&
+           !timeline.lastStopSince(acceptedPause, Stop::kNewRun) &&
            std::chrono::steady_clock::now() - lastPauseEnded >= kPauseRepeatPeriod;
   };
   {

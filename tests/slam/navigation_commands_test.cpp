@@ -188,49 +188,69 @@ TEST_F(NavigationCommands, ARouteStoppedDuringPlanningLeavesWhatCameAfterItAlone
   }
 }
 
-// As a host that holds one lock over its handlers and its publisher would have it. Each row leaves
-// events to be published, while the publisher is held.
-TEST_F(NavigationCommands, NoHandlerWaitsForAnEventToBePublished) {
-  using Calls = std::vector<std::future<Reply>>;
+// Each row ends a run, a route or a patrol, while the publisher holds that run's last event.
+TEST_F(NavigationCommands, AHandlerThatEndsARunReturnsAfterItsEvent) {
   const std::string reload = request(R"("params":"","address":)" + jsonString(data / "param.yaml"));
-  const std::pair<const char*, std::function<void(Calls&)>> cases[] = {
-      {"a stop during planning",
-       [&](Calls& calls) {
-         Gate planning("planAndSlice");
-         calls.push_back(callAsync("nodeNavFun", toNode(3)));
-         EXPECT_TRUE(planning.isReached());
-         calls.push_back(callAsync("stopControlFun"));
-         EXPECT_TRUE(eventually([&] { return executor.result().resultCode == 15; }));
-       }},
-      {"a stop", [&](Calls& calls) { calls.push_back(callAsync("stopControlFun")); }},
-      {"a new route", [&](Calls& calls) { calls.push_back(callAsync("nodeNavFun", toNode(1))); }},
-      {"a reload", [&](Calls& calls) { calls.push_back(callAsync("parameterSetFun", reload)); }},
-      {"a new patrol",
-       [&](Calls& calls) { calls.push_back(callAsync("cyclesNavFun", patrol("[2,3]", 1))); }},
-      {"a patrol that a later one overtook",
-       [&](Calls& calls) {
-         Gate waiting("log", "Thread is still running...");
-         calls.push_back(callAsync("cyclesNavFun", patrol("[2,3]", 1)));
-         ASSERT_TRUE(waiting.isReached());
-         unscript("log");
-         calls.push_back(callAsync("cyclesNavFun", patrol("[2,1]", 1)));
-         EXPECT_TRUE(awaitCalls("planAndSlice", 1));
-       }},
+  const auto handler = [this](const char* name, std::string in = "{}") {
+    return [this, name, in] { call(name, in); };
   };
-  for (const auto& [name, run] : cases) {
-    SCOPED_TRACE(name);
-    startLongRoute();
-    robot().startRecording();
-    Calls calls;
-    {
-      Gate publishing("pubSlamKeyInfoMsg");
-      run(calls);
-      for (auto& reply : calls) {
-        EXPECT_EQ(reply.wait_for(kPatience), std::future_status::ready);
-      }
+  const struct {
+    const char* name;
+    bool isPatrol;
+    std::function<void()> end;
+  } cases[] = {
+      {"a stop", false, handler("stopControlFun")},
+      {"a stop of SLAM", false, handler("stopNodeFun")},
+      {"the host's stop", false, [this] { executor.setThreadActiveStop(); }},
+      {"a new route", false, handler("nodeNavFun", toNode(1))},
+      {"a new patrol", false, handler("cyclesNavFun", patrol("[2,3]", 1))},
+      {"a reload", false, handler("parameterSetFun", reload)},
+      {"a new patrol after a patrol", true, handler("cyclesNavFun", patrol("[2,3]", 1))},
+      {"a stop of the patrol", true, [this] { commands->setCycleNavThreadStop(); }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    crawl();
+    robot().update([](sim::State& state) { state.plLocalised = true; });  // A stop of SLAM ends it.
+    if (row.isPatrol) {
+      call("cyclesNavFun", patrol("[3,1]", 1));
+      ASSERT_TRUE(awaitCalls("execute_task", 1));
+    } else {
+      startLongRoute();
     }
-    EXPECT_FALSE(awaitEvents("task_result", 1).empty());
+    robot().startRecording();
+    Gate publishing("pubSlamKeyInfoMsg", row.isPatrol ? "cycle_result" : "task_result");
+    auto ending = std::async(std::launch::async, row.end);
+    ASSERT_TRUE(publishing.isReached());
+    EXPECT_TRUE(staysTrue(
+        [&] { return ending.wait_for(std::chrono::seconds(0)) == std::future_status::timeout; }));
+    publishing.open();
+    EXPECT_EQ(ending.wait_for(kPatience), std::future_status::ready);
+    EXPECT_THAT(events(row.isPatrol ? "cycle_result" : "task_result").front(),
+                StartsWith(R"("errorCode":15,)"));
+    commands->setCycleNavThreadStop();
   }
+}
+
+// A host whose publisher ends and starts runs itself, on the publishing thread.
+TEST_F(NavigationCommands, APublisherMayEndRunsWithoutWaitingForItself) {
+  startLongRoute();
+  std::atomic<int> reactions{0};
+  sim::Callbacks callbacks;
+  callbacks.onEvent = [&](const std::string& event) {
+    if (event.find("task_result") == std::string::npos || ++reactions > 2) return;
+    call("nodeNavFun", toNode(1));
+    call("stopControlFun");
+    call("cyclesNavFun", patrol("[1,2]", 1));
+    commands->setCycleNavThreadStop();
+  };
+  robot().setCallbacks(callbacks);
+  robot().startRecording();
+  EXPECT_EQ(call("stopControlFun").status, 0);
+  EXPECT_TRUE(eventually([&] { return reactions > 2; }));
+  robot().setCallbacks({});
+  commands->setCycleNavThreadStop();
+  EXPECT_THAT(events("task_result"), Contains(taskResult(15, kStopped, 1)));
 }
 
 TEST_F(NavigationCommands, OnlyWellFormedDoorFeedbackIsStored) {

@@ -52,9 +52,9 @@ TEST_F(Executor, ASecondInitStopsTheRouteBeforeItRebuilds) {
   executor.Init();
   EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
   const Strings calls = operations();
-  EXPECT_THAT(
-      Strings(calls.end() - 5, calls.end()),
-      ElementsAre("PointLIOMapping", "PointLIORelocation", "ElevationMap", "stop_timer", kInit));
+  EXPECT_THAT(Strings(calls.end() - 7, calls.end()),
+              ElementsAre("PointLIOMapping", "~PointLIOMapping", "PointLIORelocation",
+                          "~PointLIORelocation", "ElevationMap", "stop_timer", kInit));
 }
 
 TEST_F(Executor, ItsSportClientIsReadyAndHoldsNoLease) {
@@ -69,7 +69,48 @@ TEST_F(Executor, DestructionStopsTheRouteBeforeTheControllerGoes) {
   startLongRoute();
   commands.reset();
   EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
-  EXPECT_EQ(operations().back(), "stop_timer");
+  const Strings calls = operations();
+  EXPECT_THAT(Strings(calls.end() - 3, calls.end()),
+              ElementsAre("stop_timer", "~PointLIORelocation", "~PointLIOMapping"));
+}
+
+// Hosts whose publisher answers each "task_result" by starting a run. Once destruction has begun,
+// nothing starts, and the events still queued are published while all that they reach exists.
+TEST(ExecutorDestruction, EndsWhileThePublisherStartsRuns) {
+  const Tasks longRoute{{slice("Normal", {1, 3})}};
+  const struct {
+    const char* name;
+    std::function<void(CommandFun&)> react;
+  } cases[] = {
+      {"a route", [&](CommandFun& host) { host.operateControl.setThreadRun(longRoute); }},
+      {"a route by command",
+       [](CommandFun& host) {
+         std::string out;
+         host.nodeNavFun(Rig::toNode(3), out, 0);
+       }},
+      {"a patrol",
+       [](CommandFun& host) {
+         std::string out;
+         host.cyclesNavFun(Rig::patrol("[1,3]", 1), out, 0);
+       }},
+      {"a route that it joins",
+       [&](CommandFun& host) { host.operateControl.setThreadRunJoin(longRoute); }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    Rig rig;
+    CommandFun* const host = rig.commands.get();
+    rig.startLongRoute();
+    robot().startRecording();
+    sim::Callbacks callbacks;
+    callbacks.onEvent = [&](const std::string& event) {
+      if (event.find("task_result") != std::string::npos) row.react(*host);
+    };
+    robot().setCallbacks(callbacks);
+    delete rig.commands.release();
+    robot().setCallbacks({});
+    EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  }
 }
 
 TEST_F(Executor, DestructionOutlivesAControllerThatThrows) {

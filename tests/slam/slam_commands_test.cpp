@@ -79,6 +79,39 @@ TEST_F(SlamCommands, StopNodeClaimsSuccessOnlyWhenTheRouteStopped) {
   EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
 }
 
+// Init replaces the front ends. One that a command is calling lasts until the command ends.
+TEST_F(SlamCommands, ASecondInitLeavesEachCommandTheFrontEndsThatItBeganWith) {
+  const struct {
+    const char *handler, *operation, *frontEnd;
+  } cases[] = {
+      {"startMappingPlFun", "plMapping.startMapping", "~PointLIOMapping"},
+      {"startMappingPlFun", "plRelocation.stopSlam", "~PointLIOMapping"},
+      {"endMappingPlFun", "plMapping.saveMap", "~PointLIOMapping"},
+      {"cancelMappingPlFun", "plMapping.cancelMapping", "~PointLIOMapping"},
+      {"startRelocationPlFun", "plMapping.cancelMapping", "~PointLIORelocation"},
+      {"stopSlamPlFun", "plRelocation.stopSlam", "~PointLIORelocation"},
+      {"getRelocationStatusFun", "plRelocation.getStatus", "~PointLIORelocation"},
+      {"stopNodeFun", "plMapping.setThreadStop", "~PointLIORelocation"},
+      {"nodeNavPlFun", "plRelocation.getStatus", "~PointLIORelocation"},
+  };
+  const auto isGone = [](const char* frontEnd) {
+    return testing::Value(operations(), Contains(frontEnd));
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.handler) + " " + row.operation);
+    Gate calling(row.operation);
+    auto command = callAsync(row.handler, toNode(3));
+    ASSERT_TRUE(calling.isReached());
+    robot().startRecording();
+    executor.Init();
+    EXPECT_FALSE(isGone(row.frontEnd));
+    calling.open();
+    command.get();
+    EXPECT_TRUE(eventually([&] { return isGone(row.frontEnd); }));
+    call("stopControlFun");
+  }
+}
+
 TEST_F(SlamCommands, ChargeInitRelocalisesAtTheStationUntilTheNextRun) {
   const std::string station = executor.nodeInfoToStr(dockOn("v1..2").nodes[1]);
   for (int time = 0; time < 2; ++time) {

@@ -206,7 +206,8 @@ TEST_F(SliceOperations, APauseHoldsTheDockingUntilAResumeOrAStop) {
 }
 
 // A docking that ends well has put the robot on the charger, whatever stopped the run meanwhile.
-// Only a route or a reload that began since may already depend on SLAM.
+// Only a route or a reload that began since may already depend on SLAM, also one that began while
+// SLAM was being stopped.
 TEST_F(SliceOperations, WhatCameDuringAnOperationDecidesWhatItStillDoes) {
   enum Since { kStop, kHostStop, kTakeover, kReload, kInit, kRoute, kStopAndRoute };
   const Strings docked = {"recharge.stopThread", "lio.stopSlam"};
@@ -229,6 +230,9 @@ TEST_F(SliceOperations, WhatCameDuringAnOperationDecidesWhatItStillDoes) {
       {"normalCharging", "recharge.start", 1, {0}, kStopAndRoute, false, undocked},
       {"normalCharging", "recharge.start", 1, {1}, kRoute, false, undocked},
       {"normalCharging", "recharge.start", 1, {1}, kStopAndRoute, false, undocked},
+      {"normalCharging", "lio.stopSlam", 1, {0}, kRoute, false, {}},
+      {"singleCharging", "lio.stopSlam", 0, {0}, kReload, false, {}},
+      {"normalCharging", "lio.stopSlam", 1, {0}, kStop, true, {}},
       {"normalCharging", "speedLevelControl", 1, {0}, kRoute, false, {}},
       {"normalCharging", "speedLevelControl", 1, {0}, kStopAndRoute, false, {}},
       {"Door", "controlRequestSend", 1, {}, kRoute, false, {}},

@@ -174,8 +174,15 @@ class SlowPause {
       lock.lock();
       calls_[index].ended = Clock::now();
       changed_.notify_all();
+      if (thrower_ == std::this_thread::get_id()) throw std::runtime_error("scripted");
       return std::nullopt;
     });
+  }
+
+  // The calls of that thread throw once they have ended.
+  void throwOn(std::thread::id thread) {
+    std::lock_guard lock(mutex_);
+    thrower_ = thread;
   }
   ~SlowPause() {
     unscript("pause_task");
@@ -231,6 +238,7 @@ class SlowPause {
   std::condition_variable changed_;
   std::vector<Call> calls_;
   size_t held_ = kNone;
+  std::thread::id thrower_;
 };
 
 TEST_F(TaskThread, ASlowPauseTaskStarvesNoCommandAndIsNotRepeatedBackToBack) {
@@ -260,6 +268,47 @@ TEST_F(TaskThread, ASlowPauseTaskStarvesNoCommandAndIsNotRepeatedBackToBack) {
     } else {
       EXPECT_THAT(operations(), ElementsAre("recover_task"));
     }
+  }
+}
+
+// A pause command whose pause_task throws has ended a call as well, and no repetition follows it
+// at once.
+TEST_F(TaskThread, APauseTaskThatThrowsIsNotRepeatedBackToBack) {
+  startLongRoute();
+  SlowPause controller;
+  ASSERT_EQ(call("pauseNavFun").status, 0);
+  ASSERT_GE(controller.awaitCalls(2).size(), 2u);
+  controller.throwOn(std::this_thread::get_id());
+  EXPECT_THROW(call("pauseNavFun"), std::runtime_error);
+  std::vector<SlowPause::Call> calls = controller.awaitCalls(1);
+  const auto thrown = std::find_if(calls.rbegin(), calls.rend(), [](const SlowPause::Call& call) {
+    return call.thread == std::this_thread::get_id();
+  });
+  ASSERT_NE(thrown, calls.rend());
+  const auto next = controller.awaitNext(*thrown);
+  ASSERT_TRUE(next);
+  EXPECT_GE(next->began - thrown->ended, std::chrono::milliseconds(20));
+}
+
+// A new route, or a resume, that comes while a repetition is under way waits for it, and no later
+// repetition reaches it.
+TEST_F(TaskThread, ARepeatedPauseNeitherOvertakesAResumeNorReachesTheNextRoute) {
+  for (const auto& [handler, effect] :
+       {std::pair{"restoreNavFun", "recover_task"}, {"nodeNavFun", "execute_task"}}) {
+    SCOPED_TRACE(handler);
+    ASSERT_EQ(call("stopControlFun").status, 0);
+    startLongRoute();
+    EXPECT_EQ(call("pauseNavFun").status, 0);
+    std::future<Reply> release;
+    Gate repetition("pause_task");
+    ASSERT_TRUE(repetition.isReached());
+    robot().startRecording();
+    release = callAsync(handler, toNode(3));
+    EXPECT_TRUE(staysTrue([effect = effect] { return argumentsOf(effect).empty(); }));
+    repetition.open();
+    EXPECT_EQ(release.get().status, 0);
+    EXPECT_TRUE(awaitCalls(effect, 1));
+    EXPECT_TRUE(staysTrue([] { return !robot().state().paused; }));
   }
 }
 

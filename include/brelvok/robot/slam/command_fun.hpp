@@ -17,9 +17,13 @@
 
 namespace brelvok::robot::slam {
 
+// The last event of a cycle, by its number.
+using CycleFuture = std::shared_future<OperateControl::EventNumber>;
+
 class CommandFun {
  public:
-  // Stops the cycle and the route, and waits for their threads.
+  // Stops the cycle and the route, and waits for their threads and for their events to be
+  // published. From then on, no route or cycle starts.
   ~CommandFun();
 
   // Does nothing; the start-up is operateControl.Init().
@@ -72,7 +76,8 @@ class CommandFun {
   int pcdGetFun(const std::string& in, std::string& out, int);
   int pcdWriteFun(const std::string& in, std::string& out, int);
 
-  // Ends the cycle and the running route, and waits for the cycle's last event. Always true.
+  // Ends the cycle and the running route, and returns once the last events of both have been
+  // published. Always true.
   bool setCycleNavThreadStop();
 
   FileProcess fileProcess;
@@ -90,22 +95,25 @@ class CommandFun {
   // Ends the cycle and the route without waiting for the cycle thread, which may be planning.
   bool stopMotion();
 
-  void cyclesNavExecute(std::promise<void>& promise, int version, int cyclesNum,
-                        const std::string& topoAddress, std::vector<int> nodeList);
+  // Holds cycleCommandMutex, and sets `lastEvent` to that of the cycle that it ended.
+  int replaceCycle(const std::string& in, std::string& out, OperateControl::Moment requested,
+                   OperateControl::EventNumber& lastEvent);
+  void cyclesNavExecute(std::promise<OperateControl::EventNumber>& promise, int version,
+                        int cyclesNum, const std::string& topoAddress, std::vector<int> nodeList);
   TaskResult driveToGoal(const std::string& request);
   // Gives the failure, if there is one.
   std::optional<TaskResult> planGoal(const std::string& request, Tasks& plan);
-  void publishCycleEvent(const std::string& event);
+  OperateControl::EventNumber publishCycleEvent(const std::string& event);
 
   // One cyclesNavFun at a time holds it. What it guards changes only while no cycle thread runs.
   std::mutex cycleCommandMutex;
   std::thread cycleThread;
-  std::promise<void> cyclePromise;
+  std::promise<OperateControl::EventNumber> cyclePromise;
   OperateControl::Moment cycleStart = 0;
 
   // Guards all that follows.
   std::mutex cycleMutex;
-  std::shared_future<void> cycleFuture;
+  CycleFuture cycleFuture;
   std::string cycleFeedback;
 };
 

@@ -2,7 +2,10 @@
 // or when the operator touches the controller, and offers the operations that go around a slice.
 //
 // The host sets the fields marked so and calls Init. After that any thread may call any operation,
-// but a start, a stop or a reload waits for the task thread and must not be called from it.
+// but a start, a stop or a reload waits for the task thread and must not be called from it. What
+// ends a run also waits until the run's event has been published, unless it is called on the
+// publishing thread: so the host's publisher must not wait for a lock that the host holds over
+// such a call.
 #pragma once
 
 #include <chrono>
@@ -64,7 +67,7 @@ class OperateControl {
   using Moment = Timeline::Moment;
 
   OperateControl();
-  // Stops the route and waits for every thread.
+  // Stops the route, publishes the events still queued and waits for every thread.
   ~OperateControl();
 
   // Builds what the executor owns. The channel factory must be initialised. A controller that
@@ -82,24 +85,32 @@ class OperateControl {
   Moment now() const;
 
   // Both stop the running route and wait for it, even if the controller refuses, and then start
-  // `plan`, which publishes one "task_result". The second returns when the run has ended and its
-  // event has been published.
+  // `plan`, which publishes one "task_result". Each returns once the route that it ended has had
+  // its event published; the second also waits for the end of its own run and for that run's event.
   //
   // Planning takes time, so a route obeys the stops and pauses since it was `requested`. One that
-  // was stopped before its start only posts its event, and touches nothing.
+  // was stopped before its start only posts its event, and touches nothing. Once endRuns has been
+  // called, a route neither starts nor posts anything.
   void setThreadRun(Tasks plan, std::optional<Moment> requested = std::nullopt);
   TaskResult setThreadRunJoin(Tasks plan);
 
-  // Stop::kRoutes and Stop::kTakeover. True once the run has ended, though its event may not be
-  // published yet; false when the controller refuses or throws, and the run then ends after its
-  // present slice.
+  // Stop::kRoutes and Stop::kTakeover. True once the run has ended; false when the controller
+  // refuses or throws, and the run then ends after its present slice. The first also waits for the
+  // run's event to be published. The takeover does not, so that the operator's stick is watched
+  // again whatever the host's publisher does.
   bool setThreadActiveStop();
   bool setThreadPassiveStop();
 
   // The two halves of any stop. After the first, nothing that it ends can start or go on to its
-  // next step; the second tells the controller, and answers as above.
+  // next step; the second tells the controller, and answers as the active stop does, waiting for
+  // the event of the last run.
   Moment recordStop(Stop kind);
   bool haltStoppedRun();
+
+  // Ends every run for good, for the destructors: stops the route and waits for its thread. From
+  // then on no route, goal or patrol starts.
+  void endRuns();
+  bool acceptsRuns() const;
 
   // A pause holds the run before its next slice or docking attempt.
   void setThreadPause();
@@ -128,9 +139,16 @@ class OperateControl {
   // What the run, a stop or a slice operation recorded last.
   TaskResult result() const;
 
+  // Events are numbered from 1 in the order in which they are posted; 0 is none.
+  using EventNumber = uint64_t;
+
   // Hands an event to the host from the library's publishing thread, after those posted before it.
   // It does not wait. A failure is only logged.
-  void publish(const std::string& event);
+  EventNumber publish(const std::string& event);
+  // Returns once that event and those before it have been published, or, without one, once no
+  // event waits to be. On the publishing thread, which would wait for itself, at once.
+  void awaitPublished(EventNumber event);
+  void awaitPublished();
 
   // --- For the thread of the patrol that was asked for at `cycleStart` (task_thread.cpp) ---
 
@@ -162,7 +180,9 @@ class OperateControl {
   // The host calls these; the Q8X forms are for the wheeled model. A failure that has a code is
   // recorded in result(). A stop, a takeover or a new run ends a door wait or a docking series, on
   // whichever thread it runs. A docking that succeeds after a stop or a takeover still stops SLAM
-  // and keeps the slice; after a new route, a reload or a second Init it does neither.
+  // and keeps the slice; a "chargingWithDoor" one then keeps nothing, as its door close ends on the
+  // stop. Once a new route, a reload or a second Init has begun, it keeps nothing: before SLAM is
+  // stopped, it also leaves SLAM alone.
 
   bool setSliceParam(const Task& slice);
   bool setSliceParamQ8X(const Task& slice);
@@ -215,10 +235,18 @@ class OperateControl {
   class Operation;
 
   std::shared_ptr<Run> startRoute(Tasks plan, Moment requested);
-  std::shared_ptr<Run> start(Tasks plan, const Start& request);
+  // Sets `replaced` to the run that it stopped, which has then ended.
+  std::shared_ptr<Run> start(Tasks plan, const Start& request, std::shared_ptr<Run>& replaced);
   void threadLoopFun(std::promise<void>& promise, Tasks plan);
   bool executeSlice(Run& run, const Task& slice, bool isLast);
-  void publishOutcome(const TaskResult& outcome, int32_t goal);
+  EventNumber publishOutcome(const TaskResult& outcome, int32_t goal);
+  // The last run, unless it began after the last stop.
+  std::shared_ptr<Run> stoppedRun() const;
+  // Stops it until it has ended. False when the controller refuses.
+  bool halt(const std::shared_ptr<Run>& run);
+  // Of a run that has ended, if there is one. Called with no lock held, as the publisher may start
+  // or stop runs.
+  void awaitEventOf(const std::shared_ptr<Run>& run);
   void repeatPause();  // Also waits for the next.
   bool canBeTakenOver() const;
   bool mayMove();  // Waits while a pause holds the run. False once it is stopped.
@@ -228,8 +256,9 @@ class OperateControl {
   bool running() const;  // Stays true after a completed run.
   bool paused() const;
 
-  // As setThreadActiveStop, and notes the moment for the slice operations (needs startMutex).
-  bool stopForRebuild();
+  // As halt, and notes the moment for the slice operations (needs startMutex). Sets `stopped` to
+  // the run that it stopped.
+  bool stopForRebuild(std::shared_ptr<Run>& stopped);
   void endThreads();       // Needs startMutex.
   void buildController();  // Needs controllerMutex exclusively.
   bool initController();   // Likewise.
@@ -291,7 +320,8 @@ class OperateControl {
   int32_t doorTypeId = 0;
   bool doorState = false;
   int pauseCommands = 0;  // The PauseCommand objects that exist.
-  Moment rebuiltAt = 0;   // The last stop of a reload or a second Init.
+  Moment rebuiltAt = 0;   // The last stop of a reload, a second Init or endRuns.
+  bool isEnding = false;  // Since endRuns.
 
   // Last, so that it publishes what the threads above posted before it goes.
   const std::unique_ptr<EventPublisher> publisher;

@@ -34,8 +34,8 @@ class Timeline {
     if (pausedSince(0)) resumedAt_ = next();
   }
 
-  // The last stop after `moment`, of the kind `weakest` or a stronger one.
-  std::optional<Stop> stopSince(Moment moment, Stop weakest) const {
+  // The last stop after `moment` of the kind `weakest` or of a stronger one, which ends as much.
+  std::optional<Stop> lastStopSince(Moment moment, Stop weakest) const {
     std::optional<Stop> last;
     for (auto kind = static_cast<size_t>(weakest); kind < stoppedAt_.size(); ++kind) {
       if (stoppedAt_[kind] <= moment) continue;
@@ -45,8 +45,8 @@ class Timeline {
     return last;
   }
 
-  // Whether a stop of just this kind came after `moment`.
-  bool stoppedSince(Moment moment, Stop kind) const {
+  // Whether a stop of just this kind came after `moment`. Stronger ones do not count.
+  bool stopOfKindSince(Moment moment, Stop kind) const {
     return stoppedAt_[static_cast<size_t>(kind)] > moment;
   }
 
