@@ -42,28 +42,33 @@ pub::Publisher::Publisher(const domain::DomainParticipant& participant,
 
 namespace {
 
-// Cyclone's timer spins on a writer's deadline of 0, from its first sample on, and the writer can
-// then not be deleted. The topic's deadline counts too, as a topic's policies are meant for its
-// writers; a reader's zero deadline does no harm.
-void refuse_zero_deadline(const dds_qos_t* qos, const char* whose) {
-  dds_duration_t period = DDS_INFINITY;
-  if (!dds_qget_deadline(qos, &period) || period != 0) return;
-  throw core::InvalidArgumentError(std::string("Deadline of 0 ") + whose +
-                                   " is refused: a writer needs a period above 0, or -1 for none");
+// Cyclone's timer spins on a writer's deadline of 0 from its first sample on, and the writer can
+// then not be deleted; on an AUTOMATIC writer's liveliness lease of 0 it spins from the writer's
+// creation on. A writer takes none of its topic's policies, so only its own count. A reader's zero
+// deadline does no harm.
+void refuse_spinning(const core::DataWriterQos& qos) {
+  using namespace core::policy;
+  if (qos.policy<TDeadline>().period == core::Duration::zero()) {
+    throw core::InvalidArgumentError(std::string(TDeadline::kName) +
+                                     " of 0 for a writer is refused: a writer needs a period "
+                                     "above 0, or -1 for none");
+  }
+  const TLiveliness& liveliness = qos.policy<TLiveliness>();
+  if (liveliness.kind == LivelinessKind::AUTOMATIC &&
+      liveliness.lease_duration == core::Duration::zero()) {
+    throw core::InvalidArgumentError(std::string(TLiveliness::kName) +
+                                     " lease of 0 for an AUTOMATIC writer is refused: it needs a "
+                                     "lease above 0, or -1 for none");
+  }
 }
 
 }  // namespace
 
 pub::AnyDataWriter::AnyDataWriter(const Publisher& publisher, const topic::AnyTopic& topic,
                                   const core::DataWriterQos& qos) {
-  const core::CycloneQos converted = to_cyclone(qos);
-  refuse_zero_deadline(converted.get(), "for a writer");
-  const core::CycloneQos topics(dds_create_qos(), dds_delete_qos);
-  check(dds_get_qos(topic.handle(), topics.get()), "dds_get_qos");
-  refuse_zero_deadline(topics.get(), "on a writer's topic");
-
+  refuse_spinning(qos);
   const dds_entity_t writer =
-      dds_create_writer(publisher.handle(), topic.handle(), converted.get(), nullptr);
+      dds_create_writer(publisher.handle(), topic.handle(), to_cyclone(qos).get(), nullptr);
   adopt(check(writer, "dds_create_writer"), {publisher, topic});
 }
 

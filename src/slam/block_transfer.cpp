@@ -123,7 +123,8 @@ bool FileProcess::putBlock(const BlockFormat& format, const std::string& path, s
                            int blockCur, int blockSum, std::string content) {
   const auto place = locate(path, roots);
   if (!place) return refuseIllegalPath(out);
-  if (!place->hasParentDirectory) return refuse(out, format.noDirectory);
+  // A place that the system cannot get to would be refused only at the last block.
+  if (!place->hasParentDirectory || !place->isReachable) return refuse(out, format.noDirectory);
   if (!allows(extensionOf(path), format.writeAccess)) return refuse(out, kBadExtension);
   const bool isLast = blockCur == blockSum;
   if (isLast && blockSum < 0) return refuse(out, kBadBlockNumber);

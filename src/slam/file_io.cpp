@@ -12,6 +12,8 @@
 #include <memory>
 #include <utility>
 
+#include "common/filesystem/tree_walk.hpp"
+
 namespace brelvok::robot::slam {
 namespace {
 
@@ -20,36 +22,13 @@ namespace fs = std::filesystem;
 constexpr size_t kReadChunkSize = 64 * 1024;
 constexpr mode_t kPermissionBits = 07777;
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { close(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor& operator=(Descriptor other) {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-
-  // Opens an entry of this directory, unless it is a link. Does not wait for a pipe's other end.
-  Descriptor open(const fs::path& name, int flags, mode_t mode = 0) const {
-    flags |= O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    return Descriptor(TEMP_FAILURE_RETRY(openat(fd_, name.c_str(), flags, mode)));
-  }
-
-  explicit operator bool() const { return fd_ >= 0; }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  bool close() { return fd_ >= 0 && ::close(release()) == 0; }
-
- private:
-  int fd_;
-};
+using common::Descriptor;
+using common::OpenEntry;
+using common::OpenThrough;
 
 // `path` is absolute. Once one component has failed, so does every call on the result.
 Descriptor openDirectory(const fs::path& path) {
-  Descriptor directory;
-  for (const fs::path& name : path) directory = directory.open(name, O_PATH | O_DIRECTORY);
-  return directory;
+  return OpenThrough(AT_FDCWD, path, O_PATH | O_DIRECTORY);
 }
 
 // A new file that takes its target's place once it is complete. Until then it has no name, so that
@@ -62,31 +41,33 @@ class Replacement {
   }
 
   ~Replacement() {
-    if (!temporary_.empty()) unlinkat(directory_.get(), temporary_.c_str(), 0);
+    if (!temporary_.empty()) unlinkat(directory_.Get(), temporary_.c_str(), 0);
   }
 
   void append(std::string_view bytes) {
     while (isSound_ && !bytes.empty()) {
-      const ssize_t written = TEMP_FAILURE_RETRY(write(file_.get(), bytes.data(), bytes.size()));
+      const ssize_t written = TEMP_FAILURE_RETRY(write(file_.Get(), bytes.data(), bytes.size()));
       isSound_ = written > 0;
       if (isSound_) bytes.remove_prefix(written);
     }
   }
 
   bool commit() {
-    const int directory = directory_.get();
+    const int directory = directory_.Get();
     // A link cannot replace a file, so an unnamed file too goes by a hidden name for an instant.
     const auto link = [&](const std::string& name) {
       return linkat(AT_FDCWD, procPath().c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     };
-    if (!isSound_ || (old_ && !inheritAttributes()) || fsync(file_.get()) != 0 ||
-        (temporary_.empty() && !takeHiddenName(link)) || !file_.close() ||
+    if (!isSound_ || (old_ && !inheritAttributes()) || fsync(file_.Get()) != 0 ||
+        (temporary_.empty() && !takeHiddenName(link)) || !file_.Close() ||
         renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
       return false;
     }
     temporary_.clear();
     // The new content is in place whatever happens here; this only makes the name durable sooner.
-    if (const Descriptor readable = directory_.open(".", O_RDONLY)) fsync(readable.get());
+    if (const Descriptor readable = OpenEntry(directory_.Get(), ".", O_RDONLY)) {
+      fsync(readable.Get());
+    }
     return true;
   }
 
@@ -94,27 +75,29 @@ class Replacement {
   // A rename would replace even what a plain open for writing is refused, so the kernel is asked.
   bool mayReplace() {
     struct stat status;
-    if (fstatat(directory_.get(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(directory_.Get(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       return errno == ENOENT;
     }
     old_ = status;
-    return S_ISREG(status.st_mode) && directory_.open(name_, O_WRONLY);
+    return S_ISREG(status.st_mode) && OpenEntry(directory_.Get(), name_, O_WRONLY);
   }
 
   bool create() {
     const mode_t mode = old_ ? 0600 : 0666;
-    file_ = useUnnamedFiles ? directory_.open(".", O_WRONLY | O_TMPFILE, mode) : Descriptor();
+    file_ = useUnnamedFiles ? OpenEntry(directory_.Get(), ".", O_WRONLY | O_TMPFILE, mode)
+                            : Descriptor();
     if (struct stat status; file_ && stat(procPath().c_str(), &status) == 0) return true;
 
     // Not mkstemp, whose files ignore the process mask.
-    file_.close();
+    file_.Close();
     return takeHiddenName([&](const std::string& name) {
-      return static_cast<bool>(file_ = directory_.open(name, O_WRONLY | O_CREAT | O_EXCL, mode));
+      return static_cast<bool>(
+          file_ = OpenEntry(directory_.Get(), name, O_WRONLY | O_CREAT | O_EXCL, mode));
     });
   }
 
   // Without privileges, only this path can give an unnamed file a name.
-  std::string procPath() const { return "/proc/self/fd/" + std::to_string(file_.get()); }
+  std::string procPath() const { return "/proc/self/fd/" + std::to_string(file_.Get()); }
 
   // Offers `claim` names until it gets one that is free. Clients may not touch their extension.
   bool takeHiddenName(const std::function<bool(const std::string&)>& claim) {
@@ -132,7 +115,7 @@ class Replacement {
 
   // A process that may not give the file away may still be allowed to keep its group.
   bool inheritAttributes() const {
-    const int fd = file_.get();
+    const int fd = file_.Get();
     [[maybe_unused]] const bool keptGroup =
         fchown(fd, old_->st_uid, old_->st_gid) == 0 || fchown(fd, -1, old_->st_gid) == 0;
     return fchmod(fd, old_->st_mode & kPermissionBits) == 0;
@@ -152,10 +135,9 @@ std::atomic<bool> useUnnamedFiles{true};
 
 ReadResult readBlocks(const Place& place, size_t blockSize,
                       const std::function<void(std::string&)>& take) {
-  const Descriptor file =
-      openDirectory(place.target.parent_path()).open(place.target.filename(), O_RDONLY);
+  const Descriptor file = OpenThrough(AT_FDCWD, place.target, O_RDONLY);
   struct stat status;
-  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return ReadResult::kFailed;
+  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return ReadResult::kFailed;
   const size_t expectedSize = status.st_size;
   if (expectedSize >= kFileSizeLimit) return ReadResult::kTooLarge;
   if (blockSize == 0) return ReadResult::kDone;
@@ -165,7 +147,7 @@ ReadResult readBlocks(const Place& place, size_t blockSize,
   std::string block;
   for (size_t total = 0;;) {
     const size_t wanted = std::min(chunk.size(), blockSize - block.size());
-    const ssize_t count = TEMP_FAILURE_RETRY(read(file.get(), chunk.data(), wanted));
+    const ssize_t count = TEMP_FAILURE_RETRY(read(file.Get(), chunk.data(), wanted));
     if (count < 0) return ReadResult::kFailed;
     if (count == 0) break;
     if (block.empty() && total < expectedSize) {
@@ -190,20 +172,20 @@ bool replaceFile(const Place& place, const std::function<bool(const Append&)>& p
 }
 
 bool renameEntry(const Place& from, const Place& to) {
-  return renameat(openDirectory(from.entry.parent_path()).get(), from.entry.filename().c_str(),
-                  openDirectory(to.entry.parent_path()).get(), to.entry.filename().c_str()) == 0;
+  return renameat(openDirectory(from.entry.parent_path()).Get(), from.entry.filename().c_str(),
+                  openDirectory(to.entry.parent_path()).Get(), to.entry.filename().c_str()) == 0;
 }
 
 bool removeEntry(const Place& place) {
   const Descriptor directory = openDirectory(place.entry.parent_path());
-  return unlinkat(directory.get(), place.entry.filename().c_str(), 0) == 0;
+  return unlinkat(directory.Get(), place.entry.filename().c_str(), 0) == 0;
 }
 
 std::optional<std::vector<std::string>> listFiles(const Place& place) {
-  Descriptor directory = openDirectory(place.target).open(".", O_RDONLY);
-  const std::unique_ptr<DIR, int (*)(DIR*)> stream(fdopendir(directory.get()), closedir);
+  Descriptor directory = OpenThrough(AT_FDCWD, place.target, O_RDONLY | O_DIRECTORY);
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(fdopendir(directory.Get()), closedir);
   if (!stream) return std::nullopt;
-  const int fd = directory.release();
+  const int fd = directory.Release();
 
   std::vector<std::string> names;
   for (;;) {

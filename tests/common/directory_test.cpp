@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
+using ::testing::Contains;
+using ::testing::Not;
 
 class Directories : public InTempDir {
  protected:
@@ -26,6 +28,7 @@ class Directories : public InTempDir {
     fs::create_symlink("a/b/deep", "d/in");
     fs::create_symlink("../outside", "d/out");
     fs::create_symlink("no", "d/dangling");
+    fs::permissions("d/a/b", fs::perms::owner_all);
   }
 
   template <typename... Arguments>
@@ -89,18 +92,19 @@ TEST_F(Directories, RemovalTakesLinksButNotTheirTargets) {
   EXPECT_TRUE(fs::exists("outside/kept"));
 }
 
-// Exchanges d/a with a link to outside/a as the helpers are about to act on the entry `path`.
+// Exchanges `folder` with a link to outside/a as the helpers are about to act on the entry `path`.
 class SwapBefore {
  public:
-  explicit SwapBefore(const std::string& path) {
+  SwapBefore(const std::string& folder, const std::string& path) {
     writeFile("outside/a/b/deep", "outside");
+    fs::permissions("outside/a/b", fs::perms(0750));
     fs::create_symlink(fs::absolute("outside/a"), "swap");
-    beforeTreeEntry = [this, path](const std::string& entry) {
+    beforeTreeEntry = [this, folder, path](const std::string& entry) {
       const bool isThere = entry.size() >= path.size() &&
                            entry.compare(entry.size() - path.size(), path.size(), path) == 0;
       if (isDone_ || !isThere) return;
       isDone_ = true;
-      EXPECT_EQ(renameat2(AT_FDCWD, "d/a", AT_FDCWD, "swap", RENAME_EXCHANGE), 0);
+      EXPECT_EQ(renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, "swap", RENAME_EXCHANGE), 0);
     };
   }
   ~SwapBefore() { beforeTreeEntry = nullptr; }
@@ -113,18 +117,34 @@ class SwapBefore {
 TEST_F(Directories, AFolderSwappedForALinkIsNotFollowed) {
   const std::pair<const char*, std::function<void()>> operations[] = {
       {"remove", [] { RemoveDirectory("d", true); }},
-      {"copy", [] { CopyDirectory("d", "copy", false); }}};
+      {"copy", [] { CopyDirectory("d", "copy", false); }},
+      {"copy with attributes", [] { CopyDirectory("d", "copy", true); }}};
+  // A folder of the source, then one of the copy, which exists once d/a has been copied.
+  const std::pair<const char*, const char*> swaps[] = {{"d/a", "d/a"},
+                                                       {"d/a", "d/a/b"},
+                                                       {"d/a", "d/a/b/deep"},
+                                                       {"copy/a", "d/a/b"},
+                                                       {"copy/a", "d/a/b/deep"}};
   for (const auto& [name, operation] : operations) {
-    for (const std::string path : {"d/a", "d/a/b", "d/a/b/deep"}) {
-      SCOPED_TRACE(std::string(name) + " " + path);
+    for (const auto& [folder, path] : swaps) {
+      if (name == std::string("remove") && folder == std::string("copy/a")) continue;
+      SCOPED_TRACE(std::string(name) + ": " + folder + " at " + path);
       {
-        const SwapBefore swap(path);
+        const SwapBefore swap(folder, path);
         EXPECT_THROW(operation(), FileException);
         EXPECT_TRUE(swap.isDone());
       }
+      // Nothing outside is changed, and nothing of it copied, not even a folder's mode.
       EXPECT_THAT(FilesIn("outside", true, true),
                   UnorderedElementsAre("outside/kept", "outside/a/b/deep"));
-      EXPECT_FALSE(fs::exists("copy/a/b/deep"));
+      EXPECT_EQ(readFile("outside/a/b/deep"), "outside");
+      EXPECT_EQ(modeOf("outside/a/b"), 0750u);
+      if (fs::exists("copy")) {
+        EXPECT_THAT(FilesIn("copy", true, true), Not(Contains(EndsWith("deep"))));
+        Names copied;
+        ListChildDirectory("copy", copied, true, true);
+        for (const std::string& copy : copied) EXPECT_NE(modeOf(copy), 0750u) << copy;
+      }
       for (const char* made : {"d", "swap", "copy"}) fs::remove_all(made);
       MakeTree();
     }

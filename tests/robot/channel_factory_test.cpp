@@ -214,8 +214,8 @@ std::string Bytes(size_t count) {
 }
 
 // Values that Cyclone cannot take and does not refuse itself: it crashes on a long value, and its
-// timer spins on a writer's zero deadline, which then cannot be deleted. Just below each bound,
-// and where a zero deadline reaches no writer, everything works.
+// timer spins on a writer's zero deadline, which then cannot be deleted, and on an AUTOMATIC
+// writer's zero lease. Just below each bound, and where a zero reaches no writer, everything works.
 TEST_F(ChannelFactoryTest, QosThatCycloneCannotTakeIsRefusedByName) {
   // kCreated: both channels are made, and match nothing. kWorks: a sample also gets through.
   enum Outcome {
@@ -228,6 +228,7 @@ TEST_F(ChannelFactoryTest, QosThatCycloneCannotTakeIsRefusedByName) {
   };
   const std::string longest = std::string(65523, 'p');
   const std::string zeroDeadline = R"({"Deadline": {"peroid": 0}})";
+  const std::string zeroLease = R"({"Liveliness": {"lease_duration": 0}})";
   const struct {
     std::string qos;
     Outcome outcome;
@@ -249,8 +250,14 @@ TEST_F(ChannelFactoryTest, QosThatCycloneCannotTakeIsRefusedByName) {
        "UserData of 65529 bytes"},
       {R"({"Writer": )" + zeroDeadline + "}", kRefusedForWriters,
        "Deadline of 0 for a writer is refused"},
-      {R"({"Topic": )" + zeroDeadline + "}", kRefusedForWriters,
-       "Deadline of 0 on a writer's topic is refused"},
+      // A writer takes none of its topic's policies.
+      {R"({"Topic": )" + zeroDeadline + "}", kWorks, ""},
+      {R"({"Writer": )" + zeroLease + "}", kRefusedForWriters,
+       "Liveliness lease of 0 for an AUTOMATIC writer is refused"},
+      {R"({"Topic": )" + zeroLease + "}", kWorks, ""},
+      {R"({"Writer": {"Liveliness": {"kind": "MANUAL_BY_PARTICIPANT_LIVELINESS_QOS",
+                                     "lease_duration": 0}}})",
+       kWorks, ""},
       // A writer offers no deadline, so a reader that asks for 0 matches none.
       {R"({"Reader": )" + zeroDeadline + "}", kCreated, ""},
       {R"({"Participant": {"UserData": {"value": )" + Bytes(65528) + R"(}},

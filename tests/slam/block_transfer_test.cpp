@@ -145,10 +145,6 @@ TEST_F(Blocks, ANegativeCountChangesNothingAndZeroEmptiesTheFile) {
 TEST_F(Blocks, AFailedWriteKeepsTheOldFileAndTheBlocks) {
   for (const std::string name : {"map.png", "map.pcd"}) {
     writeFile(data / name, "old");
-    // The system cannot follow this link, which runs through a missing folder.
-    const std::string lost = "lost" + fs::path(name).extension().string();
-    fs::create_symlink("today/../" + name, data / lost);
-    EXPECT_EQ(put(lost, 1, 1, ""), fileFailure("The file is occupied."));
     put(name, 1, 2, std::string(400, 'A'));
     {
       const FileSizeLimit fullDisk(100);
@@ -158,12 +154,18 @@ TEST_F(Blocks, AFailedWriteKeepsTheOldFileAndTheBlocks) {
     EXPECT_EQ(put(name, 2, 2, "").status, 0);
     EXPECT_EQ(fs::file_size(data / name), isPcd(name) ? 300u : 400u);
   }
-  EXPECT_THAT(entries(), ElementsAre("lost.pcd", "lost.png", "map.pcd", "map.png"));
+  EXPECT_THAT(entries(), ElementsAre("map.pcd", "map.png"));
 }
 
 TEST_F(Blocks, WriteChecksComeInOrder) {
   EXPECT_EQ(put("missing/a.log", 1, 1, ""), fileFailure("The directory does not exist."));
   EXPECT_EQ(put("missing/a.pcd", 1, 1, ""), kInvalid);
+  // The system cannot follow these links, which run through a missing folder, so every block is
+  // refused as the missing folder is.
+  fs::create_symlink("today/../a.png", data / "lost.png");
+  fs::create_symlink("today/../a.pcd", data / "lost.pcd");
+  EXPECT_EQ(put("lost.png", 1, 2, ""), fileFailure("The directory does not exist."));
+  EXPECT_EQ(put("lost.pcd", 1, 2, ""), kInvalid);
   EXPECT_EQ(put("a.log", 1, 1, ""), fileFailure("Extension is invalid."));
 
   // The first bad block decides, even before a target that cannot be written.

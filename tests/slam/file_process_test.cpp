@@ -228,9 +228,12 @@ TEST_F(Files, OnlyRegularFilesInExistingDirectoriesAreTouched) {
                                                       {"through.txt", "a.txt/../a.txt"}};
   for (const auto& [name, target] : lost) {
     fs::create_symlink(target, data / name);
-    EXPECT_EQ(on("bigFileWriteFun", data / name, R"("blockCur":1,"blockSum":1,"content":"new")"),
-              fileFailure("The file is occupied."))
-        << name;
+    // Refused from the first block on, so that no client sends a whole file for nothing.
+    for (const char* blocks : {R"("blockCur":1,"blockSum":2)", R"("blockCur":2,"blockSum":2)"}) {
+      EXPECT_EQ(on("bigFileWriteFun", data / name, blocks + R"(,"content":"new")"s),
+                fileFailure("The directory does not exist."))
+          << name << " " << blocks;
+    }
   }
   for (const char* name : {"directory.txt", "fifo.txt", "missing/a.txt", "missing/../a.txt",
                            "a.txt/../a.txt", "gone.txt", "slash.txt", "dot.txt", "through.txt"}) {

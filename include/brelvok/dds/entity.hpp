@@ -102,8 +102,9 @@ class AnyDataWriter : public core::Entity {
  public:
   AnyDataWriter() = default;
 
-  // Takes none of a writer's policies from the topic. Throws InvalidArgumentError for a deadline
-  // of 0, its own or the topic's, which Cyclone cannot serve.
+  // Takes none of a writer's policies from the topic, so a topic's deadline of 0 does no harm.
+  // Throws InvalidArgumentError for the writer's own deadline of 0, and for an AUTOMATIC liveliness
+  // lease of 0, which Cyclone cannot serve.
   AnyDataWriter(const Publisher& publisher, const topic::AnyTopic& topic,
                 const core::DataWriterQos& qos);
 

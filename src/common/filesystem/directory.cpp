@@ -4,7 +4,6 @@
 
 #include <regex>
 
-#include "brelvok/common/filesystem/file.hpp"
 #include "brelvok/common/filesystem/filesystem.hpp"
 #include "brelvok/common/string_tool.hpp"
 #include "common/checks.hpp"
@@ -34,62 +33,113 @@ std::string RemovableName(std::string name) {
   return lstat(name.c_str(), &st) != 0 || !Files().IsSymlink(st) ? name : std::string();
 }
 
-// Opens `name` of the directory `parent` unless it is a link. Does not wait for a pipe's other end.
-int OpenAt(int parent, const std::string& name, int flags) {
-  return TEMP_FAILURE_RETRY(
-      openat(parent, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// The status of what `fd`, named `name`, has opened.
+struct stat StatusOf(const Descriptor& fd, const std::string& name) {
+  struct stat st = {};
+  if (!fd || fstat(fd.Get(), &st) != 0) {
+    BV_THROW_ERRNO(FileException, "open error. filename:" + name + ", error:");
+  }
+  return st;
 }
 
-// Copies the listed entries of one tree to their places in another.
+// Gives the open file or directory `fd`, named `name`, the attributes `st`.
+void ApplyAttributes(const Descriptor& fd, const std::string& name, const struct stat& st) {
+  if (!fd) BV_THROW_ERRNO(FileException, "open error. filename:" + name + ", error:");
+  if (const char* failedStep = ApplyAttributesTo(fd.Get(), st)) {
+    BV_THROW_ERRNO(FileException, std::string(failedStep) + " error. name:" + name + ", errno:");
+  }
+}
+
+// Copies the listed entries of one tree to their places in another. Each side is reached from the
+// descriptor of its top, name by name, so that a link swapped in on either makes the copy fail.
 class TreeCopier {
  public:
-  TreeCopier(const std::string& srcReal, const std::string& dstReal, bool copyAttr)
+  TreeCopier(Descriptor source, const std::string& srcReal, const std::string& dstReal,
+             bool copyAttr)
       : hat_(srcReal + "/"),
         dstReal_(dstReal),
         copyAttr_(copyAttr),
-        source_(open(srcReal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+        source_(std::move(source)),
+        destination_(OpenThrough(AT_FDCWD, dstReal, O_PATH | O_DIRECTORY)) {}
 
   void CopyDir(const std::string& path) const {
-    const std::string destination = Destination(path, "list dir name data error. name:");
-    // Not CreateDirectory, which would normalise "x " into "x". The parent was listed earlier.
-    Files().Makedir(destination, kCopiedDirectoryMode, /*ignoreExist=*/true);
-    if (copyAttr_) Copyattr(destination, path);
+    const Target target = Locate(path, "list dir name data error. name:");
+    // Opened also when it was there already, so that a link in its place ends the copy.
+    Descriptor made;
+    if (target.parent &&
+        (mkdirat(target.parent.Get(), target.name.c_str(), kCopiedDirectoryMode) == 0 ||
+         errno == EEXIST)) {
+      made = OpenEntry(target.parent.Get(), target.name,
+                       (copyAttr_ ? O_RDONLY : O_PATH) | O_DIRECTORY);
+    }
+    if (!made) BV_THROW_ERRNO(FileException, "mkdir error. dirname:" + target.path + ", errno:");
+    if (copyAttr_) {
+      ApplyAttributes(made, target.path, StatusOf(OpenSource(path, O_PATH | O_DIRECTORY), path));
+    }
   }
 
   void CopyRegularFile(const std::string& path) const {
-    const std::string destination = Destination(path, "list file name data error. name:");
-    const Descriptor file(OpenSource(path.substr(hat_.size())));
+    const Target target = Locate(path, "list file name data error. name:");
+    const Descriptor file = OpenSource(path, O_RDONLY);
     struct stat st = {};
-    if (Files().IsSame(path, destination) || file.Get() < 0 || fstat(file.Get(), &st) != 0 ||
-        !Files().IsFile(st) || !CopyOpenFile(file.Get(), st, path, destination, copyAttr_)) {
+    if (!target.parent || Files().IsSame(path, target.path) || !file ||
+        fstat(file.Get(), &st) != 0 || !Files().IsFile(st) || !Replace(target, file.Get(), st)) {
       BV_THROW_ERRNO(FileException,
-                     "copy file error. name:" + path + ", dest:" + destination + ", error:");
+                     "copy file error. name:" + path + ", dest:" + target.path + ", error:");
     }
-    if (copyAttr_) Copyattr(destination, path);
   }
 
-  void CopyLink(const std::string& path, const std::string& target) const {
-    const std::string destination = Destination(path, "list symlink name data error. linkname:");
-    const std::string newTarget = IsInside(target) ? Rebased(target) : target;
-    RemoveFile(destination);
-    if (!Files().Symlink(newTarget, destination)) {
+  void CopyLink(const std::string& path, const std::string& linkTarget) const {
+    const Target target = Locate(path, "list symlink name data error. linkname:");
+    const std::string newTarget = IsInside(linkTarget) ? Rebased(linkTarget) : linkTarget;
+    if (target.parent) Unlink(target);
+    if (!target.parent ||
+        symlinkat(newTarget.c_str(), target.parent.Get(), target.name.c_str()) != 0) {
       BV_THROW_ERRNO(FileException,
-                     "symlink error. name:" + newTarget + ", linkname:" + destination + ", error:");
+                     "symlink error. name:" + newTarget + ", linkname:" + target.path + ", error:");
     }
-    if (copyAttr_) Copyattr(destination, path);
+    if (!copyAttr_) return;
+    const struct stat st = StatusOf(OpenSource(path, O_PATH), path);
+    if (fchownat(target.parent.Get(), target.name.c_str(), st.st_uid, st.st_gid,
+                 AT_SYMLINK_NOFOLLOW) != 0) {
+      BV_THROW_ERRNO(FileException, "lchown error. name:" + target.path + ", errno:");
+    }
   }
 
  private:
-  // Opens a file of the source by the path below it, through no link.
-  int OpenSource(const std::string& relative) const {
-    Descriptor directory(OpenAt(source_.Get(), ".", O_PATH | O_DIRECTORY));
-    size_t start = 0;
-    for (size_t slash; (slash = relative.find('/', start)) != std::string::npos;
-         start = slash + 1) {
-      directory.Reset(
-          OpenAt(directory.Get(), relative.substr(start, slash - start), O_PATH | O_DIRECTORY));
+  // Where an entry goes in the copy.
+  struct Target {
+    std::string path;
+    std::string name;
+    Descriptor parent;  // Of the directory that is to hold it.
+  };
+
+  Target Locate(const std::string& path, const char* error) const {
+    if (!IsInside(path)) BV_THROW(FileException, error + path + ", hat:" + hat_);
+    const std::string relative = path.substr(hat_.size());
+    const size_t slash = relative.rfind('/');
+    const std::string parent = slash == std::string::npos ? "" : relative.substr(0, slash);
+    return {Rebased(path), relative.substr(slash + 1),
+            OpenThrough(destination_.Get(), parent, O_PATH | O_DIRECTORY)};
+  }
+
+  // Opens an entry of the source by its path.
+  Descriptor OpenSource(const std::string& path, int flags) const {
+    return OpenThrough(source_.Get(), path.substr(hat_.size()), flags);
+  }
+
+  void Unlink(const Target& target) const {
+    if (unlinkat(target.parent.Get(), target.name.c_str(), 0) != 0 && errno != ENOENT) {
+      BV_THROW_ERRNO(FileException, "unlink error. filename:" + target.path + ", errno:");
     }
-    return OpenAt(directory.Get(), relative.substr(start), O_RDONLY);
+  }
+
+  // Replaces the target with a copy of `file`, which has the status `st`.
+  bool Replace(const Target& target, int file, const struct stat& st) const {
+    Unlink(target);
+    const Descriptor copy = OpenEntry(target.parent.Get(), target.name,
+                                      O_RDWR | O_CREAT | O_EXCL | O_SYNC, st.st_mode & ACCESSPERMS);
+    return copy && CopyContent(file, st, copy.Get(), copyAttr_);
   }
 
   bool IsInside(const std::string& path) const { return StartWith(path, hat_, true); }
@@ -98,15 +148,11 @@ class TreeCopier {
     return dstReal_ + "/" + path.substr(hat_.size());
   }
 
-  std::string Destination(const std::string& path, const char* error) const {
-    if (!IsInside(path)) BV_THROW(FileException, error + path + ", hat:" + hat_);
-    return Rebased(path);
-  }
-
   const std::string hat_;  // What every path inside the source begins with.
   const std::string dstReal_;
   const bool copyAttr_;
   const Descriptor source_;
+  const Descriptor destination_;
 };
 
 }  // namespace
@@ -181,21 +227,18 @@ void Directory::OpenInner() {
   dir_.reset(Files().Opendir(dirName_));
 }
 
-void Directory::OpenAt(int parent, const std::string& name, const std::string& path) {
+void Directory::OpenFrom(int parent, const std::string& name, const std::string& path) {
   Close();
   dirName_ = path;
-  const int fd = brelvok::common::OpenAt(parent, name, O_RDONLY | O_DIRECTORY);
-  dir_.reset(fd < 0 ? nullptr : fdopendir(fd));
-  if (IsOpen()) return;
-  const int error = errno;
-  Files().Close(fd);
-  errno = error;
-  BV_THROW_ERRNO(FileException, "opendir error. dirname:" + path + ", errno:");
+  Descriptor fd = OpenEntry(parent, name, O_RDONLY | O_DIRECTORY);
+  dir_.reset(fd ? fdopendir(fd.Get()) : nullptr);
+  if (!IsOpen()) BV_THROW_ERRNO(FileException, "opendir error. dirname:" + path + ", errno:");
+  fd.Release();  // The stream owns it now.
 }
 
 Directory Directory::Child(const Entry& entry) {
   Directory child;
-  child.OpenAt(dirfd(dir_.get()), entry.name, entry.path);
+  child.OpenFrom(dirfd(dir_.get()), entry.name, entry.path);
   return child;
 }
 
@@ -273,7 +316,7 @@ void RemoveDirectory(const std::string& dirName, bool recurse) {
   }
   if (const std::string name = RemovableName(dirName); recurse && !name.empty()) {
     Directory directory;
-    directory.OpenAt(AT_FDCWD, name, dirName);
+    directory.OpenFrom(AT_FDCWD, name, dirName);
     directory.Cleanup();
   }
   Files().RemoveDirectory(dirName, /*ignoreNotExist=*/true);
@@ -281,8 +324,13 @@ void RemoveDirectory(const std::string& dirName, bool recurse) {
 
 void CopyDirectory(const std::string& src, const std::string& dst, bool copyAttr) {
   const std::string srcReal = RealName(src, "get source real dirname error. dirName:");
+  Descriptor source = OpenThrough(AT_FDCWD, srcReal, O_PATH | O_DIRECTORY);
   CreateDirectory(dst, /*recurse=*/true, kCopiedDirectoryMode);
-  if (copyAttr) Copyattr(dst, srcReal);
+  if (copyAttr) {
+    const struct stat st = StatusOf(source, srcReal);
+    // The destination's own name may lead through links, as its caller chose it.
+    ApplyAttributes(Descriptor(open(dst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), dst, st);
+  }
   const std::string dstReal = RealName(dst, "get source real dest dirname error. destDirName:");
   if (srcReal == dstReal) {
     BV_THROW(FileException, "source and dest dir is same. dirName:" + src + ", destDirName:" + dst);
@@ -294,7 +342,7 @@ void CopyDirectory(const std::string& src, const std::string& dst, bool copyAttr
   std::list<std::pair<std::string, std::string>> symlinks;
   Directory(srcReal).List(files, dirs, symlinks);
 
-  const TreeCopier copier(srcReal, dstReal, copyAttr);
+  const TreeCopier copier(std::move(source), srcReal, dstReal, copyAttr);
   for (const std::string& path : dirs) {
     if (beforeTreeEntry) beforeTreeEntry(path);
     copier.CopyDir(path);

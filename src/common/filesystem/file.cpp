@@ -230,11 +230,6 @@ bool CopyFile(const std::string& src, const std::string& dst, bool copyAttr) {
 
   File in(src);
   in.Open();  // Before the removal: an unreadable source must not cost the destination.
-  return CopyOpenFile(in.GetFd(), st, src, dst, copyAttr);
-}
-
-bool CopyOpenFile(int32_t fd, const struct stat& st, const std::string& src, const std::string& dst,
-                  bool copyAttr) {
   if (!Files().Exist(dst)) {
     const std::vector<std::string> made = MakeRoomFor(dst);
     if (Files().IsSame(src, dst)) {  // As "new/../a" now is.
@@ -246,18 +241,19 @@ bool CopyOpenFile(int32_t fd, const struct stat& st, const std::string& src, con
   }
   RemoveFile(dst);
   // Not opened through File, which would normalise the name into that of another file.
-  const int32_t out =
-      Files().Open(dst, O_RDWR | O_CREAT | O_EXCL | O_SYNC, st.st_mode & ACCESSPERMS);
-  const Descriptor closing(out);
+  const Descriptor out(
+      Files().Open(dst, O_RDWR | O_CREAT | O_EXCL | O_SYNC, st.st_mode & ACCESSPERMS));
+  return CopyContent(in.GetFd(), st, out.Get(), copyAttr);
+}
 
+bool CopyContent(int32_t in, const struct stat& st, int32_t out, bool copyAttr) {
   std::vector<char> block(kCopyBlockSize);
   int64_t total = 0;
-  while (const int64_t count = Files().Read(fd, block.data(), kCopyBlockSize)) {
+  while (const int64_t count = Files().Read(in, block.data(), kCopyBlockSize)) {
     if (Files().Write(out, block.data(), count) != count) return false;
     total += count;
   }
-  if (total != st.st_size) return false;
-  return !copyAttr || Files().Chattr(dst, st);
+  return total == st.st_size && (!copyAttr || ApplyAttributesTo(out, st) == nullptr);
 }
 
 }  // namespace brelvok::common

@@ -62,7 +62,7 @@ class Directory {
 
   void OpenInner();
   // Opens `name` of the directory `parent` unless it is a link, and calls it `path`.
-  void OpenAt(int parent, const std::string& name, const std::string& path);
+  void OpenFrom(int parent, const std::string& name, const std::string& path);
   // The next entry other than "." and "..".
   std::optional<Entry> Next();
   // A directory listed here, opened from this one's descriptor.
