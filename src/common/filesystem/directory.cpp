@@ -137,8 +137,11 @@ class TreeCopier {
   // Replaces the target with a copy of `file`, which has the status `st`.
   bool Replace(const Target& target, int file, const struct stat& st) const {
     Unlink(target);
-    const Descriptor copy = OpenEntry(target.parent.Get(), target.name,
-                                      O_RDWR | O_CREAT | O_EXCL | O_SYNC, st.st_mode & ACCESSPERMS);
+    // As CopyFile makes it, through the helper's Open.
+    const mode_t mode = st.st_mode & ACCESSPERMS;
+    const Descriptor copy =
+        OpenEntry(target.parent.Get(), target.name, O_RDWR | O_CREAT | O_EXCL | O_SYNC,
+                  mode != 0 ? mode : FileSystemHelper::kDefaultFileMode);
     return copy && CopyContent(file, st, copy.Get(), copyAttr_);
   }
 

@@ -19,7 +19,6 @@ namespace brelvok::common {
 namespace {
 
 constexpr uint32_t kPermissionBits = 0777;
-constexpr uint32_t kDefaultFileMode = 0644;
 constexpr int64_t kReadChunkSize = 65536;
 
 // The text of a failure, up to the error number that BV_THROW_ERRNO adds.

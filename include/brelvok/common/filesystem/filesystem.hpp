@@ -32,7 +32,8 @@ class FileSystemHelper {
 
   // Descriptors.
 
-  // A file created with `mode` 0 gets 0644.
+  // A file created with `mode` 0 gets kDefaultFileMode.
+  static constexpr uint32_t kDefaultFileMode = 0644;
   int32_t Open(const std::string& name, int32_t flags, uint32_t mode);
   // Never throws. A negative descriptor is returned as it is.
   int32_t Close(int32_t fd);
