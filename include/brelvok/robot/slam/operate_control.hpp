@@ -181,8 +181,8 @@ class OperateControl {
   // recorded in result(). A stop, a takeover or a new run ends a door wait or a docking series, on
   // whichever thread it runs. A docking that succeeds after a stop or a takeover still stops SLAM
   // and keeps the slice; a "chargingWithDoor" one then keeps nothing, as its door close ends on the
-  // stop. Once a new route, a reload or a second Init has begun, it keeps nothing: before SLAM is
-  // stopped, it also leaves SLAM alone.
+  // stop. Once a new route, a reload or a second Init has begun, it keeps nothing, and it leaves
+  // SLAM alone unless that began while SLAM was being stopped.
 
   bool setSliceParam(const Task& slice);
   bool setSliceParamQ8X(const Task& slice);
@@ -244,8 +244,8 @@ class OperateControl {
   std::shared_ptr<Run> stoppedRun() const;
   // Stops it until it has ended. False when the controller refuses.
   bool halt(const std::shared_ptr<Run>& run);
-  // Of a run that has ended, if there is one. Called with no lock held, as the publisher may start
-  // or stop runs.
+  // Waits for the event of `run`, which has ended, if there is one. Called with no lock held, as
+  // the publisher may start or stop runs.
   void awaitEventOf(const std::shared_ptr<Run>& run);
   void repeatPause();  // Also waits for the next.
   bool canBeTakenOver() const;
