@@ -78,6 +78,12 @@ TEST_F(LogFiles, RotationShiftsItsOwnNumbersAndDropsTheOldest) {
   EXPECT_EQ(out_.text(), "");
 }
 
+TEST_F(LogFiles, NoProgramThatTheProcessStartsInheritsTheFile) {
+  const LogKeeperPtr keeper = Keeper();
+  keeper->Append("a", true);
+  EXPECT_THAT(inheritedDescriptorsOn("log.LOG"), IsEmpty());
+}
+
 TEST_F(LogFiles, AFileThatSomeoneEmptiedIsNotRotated) {
   policy_.fileSize = 5;
   const LogKeeperPtr keeper = Keeper();
