@@ -8,6 +8,8 @@
 #include <limits>
 #include <locale>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "brelvok/common/log/log_store.hpp"
 #include "brelvok/common/os.hpp"
@@ -76,8 +78,15 @@ Logger::Logger(LogLevelCode level, std::shared_ptr<LogStore> store)
 
 void Logger::Silence() {
   isSilent_ = true;  // First, or a flood of lines could keep the lock shared for ever.
-  const std::lock_guard lock(storeMutex_);
+  const std::lock_guard lock(*storeMutex_);
   store_.reset();
+}
+
+void Logger::AfterForkInChild() {
+  // Threads of the parent may have held it shared. It is kept, as destroying a lock that is held
+  // is undefined.
+  static auto* const inherited = new std::vector<std::unique_ptr<std::shared_mutex>>;
+  inherited->push_back(std::exchange(storeMutex_, std::make_unique<std::shared_mutex>()));
 }
 
 std::string Logger::LogBegin(LogLevelCode level) {
@@ -99,7 +108,7 @@ std::string Logger::LogBegin(LogLevelCode level) {
 
 void Logger::LogEnd(std::string& line) {
   line += '\n';
-  const std::shared_lock lock(storeMutex_);
+  const std::shared_lock lock(*storeMutex_);
   if (store_) store_->Append(line);
 }
 
