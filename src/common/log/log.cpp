@@ -44,9 +44,11 @@ void BeforeFork() {
   LogSystem& system = TheLogSystem();
   system.mutex.Lock();
   if (system.initor) system.initor->BeforeFork();
+  Logger::BeforeAnyFork();
 }
 
 void AfterFork(bool isChild) {
+  Logger::AfterAnyFork(isChild);
   LogSystem& system = TheLogSystem();
   if (system.initor) system.initor->AfterFork(isChild);
   system.mutex.Unlock();

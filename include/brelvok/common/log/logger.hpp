@@ -40,6 +40,11 @@ class Logger {
   // For a forked child: forgets the threads of the parent that were on their way with a line.
   void AfterForkInChild();
 
+  // Around every fork: BeforeAnyFork waits for the threads that are working out the time of a line
+  // and holds back others, until AfterAnyFork, which both processes call.
+  static void BeforeAnyFork();
+  static void AfterAnyFork(bool isChild);
+
  private:
   template <typename T, typename... Candidates>
   static constexpr bool kIsOneOf = (std::is_same_v<T, Candidates> || ...);
