@@ -212,7 +212,7 @@ void OsHelper::SingletonProcessInstance() {
   const std::string name = GetProcessDirectory(true) + GetProcessName() + ".lock";
 
   // Once locked, the descriptor is never closed: closing any descriptor of the file ends the lock.
-  const int32_t fd = files->Open(name, O_RDWR | O_CREAT | O_SYNC, 0666);
+  const int32_t fd = files->Open(name, O_RDWR | O_CREAT | O_SYNC | O_CLOEXEC, 0666);
   instanceLock_ = std::make_shared<Filelock>(fd);
   if (!instanceLock_->Trylock(kLockModeWrite, 0, 0)) {
     instanceLock_.reset();

@@ -1,13 +1,16 @@
 // What the foundation's tests share.
 #pragma once
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "brelvok/common/exception.hpp"
 #include "support/captured_output.hpp"
@@ -25,6 +28,28 @@ inline struct stat statusOf(const std::string& name) {
 }
 
 inline mode_t modeOf(const std::string& name) { return statusOf(name).st_mode & 07777; }
+
+// The descriptors of process `pid` open on the file `name` that a program it executes would
+// inherit.
+inline std::vector<int> inheritedDescriptorsOn(const std::string& name, pid_t pid = getpid()) {
+  namespace fs = std::filesystem;
+  const fs::path process = "/proc/" + std::to_string(pid);
+  const fs::path file = fs::canonical(name);
+  std::vector<int> inherited;
+  for (const fs::directory_entry& fd : fs::directory_iterator(process / "fd")) {
+    std::error_code error;
+    if (fs::read_symlink(fd, error) != file) continue;
+    std::ifstream info(process / "fdinfo" / fd.path().filename());
+    std::string key;
+    std::string flags;
+    while (info >> key >> flags && key != "flags:") {
+    }
+    if ((std::stoul(flags, nullptr, 8) & O_CLOEXEC) == 0) {
+      inherited.push_back(std::stoi(fd.path().filename()));
+    }
+  }
+  return inherited;
+}
 
 // Runs each test in an empty working directory.
 class InTempDir : public ::testing::Test {

@@ -100,6 +100,7 @@ TEST_F(FilelockTest, ExcludesAnotherProcessFromItsRegion) {
   {
     Filelock lock(std::string("lock"));
     EXPECT_EQ(modeOf("lock"), 0666u);
+    EXPECT_THAT(inheritedDescriptorsOn("lock"), IsEmpty());
 
     ASSERT_TRUE(lock.Trylock(kLockModeWrite, 10, 10));
     EXPECT_FALSE(OtherProcessCanLock(kLockModeRead, 19, 1));

@@ -106,6 +106,7 @@ TEST_F(Process, OnlyOneInstanceRunsAtATime) {
 
   ChildProcess first({program, "instance"});
   ASSERT_EQ(first.readLine(), "running");
+  EXPECT_THAT(inheritedDescriptorsOn("program.lock", first.pid()), IsEmpty());
   ChildProcess second({program, "instance"});
   EXPECT_EQ(second.wait(), 1);
   EXPECT_THAT(second.readAll(), EndsWith("\nan instance of process is already running. pid:" +

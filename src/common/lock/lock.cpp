@@ -129,7 +129,8 @@ bool Rwlock::Trylock(int32_t mode) {
 void Rwlock::Unlock() { BV_ABORT_ON_ERROR(pthread_rwlock_unlock(&native_)); }
 
 Filelock::Filelock(const std::string& fileName)
-    : fd_(FileSystemHelper::Instance()->Open(fileName, O_RDWR | O_CREAT | O_SYNC, 0666)),
+    : fd_(FileSystemHelper::Instance()->Open(fileName, O_RDWR | O_CREAT | O_SYNC | O_CLOEXEC,
+                                             0666)),
       owned_(true) {}
 
 Filelock::Filelock(int32_t fd) : fd_(fd), owned_(false) {}

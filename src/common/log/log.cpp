@@ -1,5 +1,7 @@
 #include "brelvok/common/log/log.hpp"
 
+#include <pthread.h>
+
 #include <memory>
 #include <vector>
 
@@ -34,11 +36,35 @@ LogSystem& TheLogSystem() {
   return *system;
 }
 
+// Around a fork, no thread but the one that forks is in the log system, and the stores have written
+// out what they held: the child finds no lock held by a thread that it does not have, and neither
+// process inherits a line not yet written.
+void BeforeFork() {
+  const NoCancel noCancel;
+  LogSystem& system = TheLogSystem();
+  system.mutex.Lock();
+  if (system.initor) system.initor->BeforeFork();
+  Logger::BeforeAnyFork();
+}
+
+void AfterFork(bool isChild) {
+  Logger::AfterAnyFork(isChild);
+  LogSystem& system = TheLogSystem();
+  if (system.initor) system.initor->AfterFork(isChild);
+  system.mutex.Unlock();
+}
+
 // Constructed when the library is loaded, and so destroyed after the host's own static objects,
 // which can therefore log to the end. A hook that LogInit gave to atexit would run before them.
-struct FinalAtUnload {
-  ~FinalAtUnload() { LogFinal(); }
-} finalAtUnload;
+// For the same reason the fork handlers come before any of the host's, which may therefore log:
+// the prepare handlers run in the opposite order of registration, the others in its order.
+struct AtLoad {
+  AtLoad() {
+    pthread_atfork(
+        BeforeFork, [] { AfterFork(/*isChild=*/false); }, [] { AfterFork(/*isChild=*/true); });
+  }
+  ~AtLoad() { LogFinal(); }
+} atLoad;
 
 }  // namespace
 

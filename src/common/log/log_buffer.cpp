@@ -2,7 +2,6 @@
 
 #include "brelvok/common/string_tool.hpp"
 #include "common/print.hpp"
-#include "common/thread/fork.hpp"
 
 namespace brelvok::common {
 namespace {
@@ -11,17 +10,9 @@ constexpr size_t kReservedBytes = 65535;
 
 }  // namespace
 
-LogBuffer::LogBuffer() : forks_(ForkCount()) { text_.reserve(kReservedBytes); }
-
-void LogBuffer::DropInherited() {
-  const uint64_t forks = ForkCount();
-  if (forks == forks_) return;
-  forks_ = forks;
-  text_.clear();
-}
+LogBuffer::LogBuffer() { text_.reserve(kReservedBytes); }
 
 bool LogBuffer::Append(const std::string& text) {
-  DropInherited();
   if (text_.size() + text.size() > kLogBufferLimit) {
     PrintLine(std::cerr, "log data cache reached max buffer size:" + ToString(kLogBufferLimit));
     return false;
@@ -31,17 +22,13 @@ bool LogBuffer::Append(const std::string& text) {
 }
 
 bool LogBuffer::Get(std::string& out) {
-  DropInherited();
   if (text_.empty()) return false;
   text_.swap(out);
   text_.reserve(kReservedBytes);
   return true;
 }
 
-bool LogBuffer::Empty() {
-  DropInherited();
-  return text_.empty();
-}
+bool LogBuffer::Empty() { return text_.empty(); }
 
 bool LogBlockBuffer::Append(const std::string& text) {
   const LockGuard<Mutex> guard(mutex_);
@@ -57,5 +44,12 @@ bool LogBlockBuffer::Empty() {
   const LockGuard<Mutex> guard(mutex_);
   return LogBuffer::Empty();
 }
+
+bool LogBlockBuffer::BeforeFork(std::string& out) {
+  mutex_.Lock();
+  return LogBuffer::Get(out);
+}
+
+void LogBlockBuffer::AfterFork() { mutex_.Unlock(); }
 
 }  // namespace brelvok::common

@@ -149,17 +149,16 @@ void LogInitor::SetStdoutPolicy() {
 }
 
 void LogInitor::InitLogger() {
-  std::map<std::string, LogStorePtr> stores;
   for (const LogStorePolicyPtr& policy : storePolicies_) {
     if (enabledStores_.count(policy->name) != 0) {
-      stores[policy->name] = MakeStore(policy);
+      stores_[policy->name] = MakeStore(policy);
     } else {
       PrintLine(std::cout, "log store is not enabled. name:" + policy->name);
     }
   }
   // A store that was not built is null here, which makes a logger that writes nothing.
   for (const LogPolicyPtr& policy : policies_) {
-    loggers_[policy->name] = std::make_shared<Logger>(policy->level, stores[policy->store]);
+    loggers_[policy->name] = std::make_shared<Logger>(policy->level, stores_[policy->store]);
   }
 }
 
@@ -178,6 +177,26 @@ void LogInitor::Final() {
     silenced_.push_back(std::move(logger));
   }
   loggers_.clear();
+  stores_.clear();
+}
+
+void LogInitor::BeforeFork() {
+  for (const auto& [name, store] : stores_) {
+    if (!store) continue;
+    try {
+      store->BeforeFork();  // Takes its locks before it can throw.
+    } catch (...) {
+      // What it could not write out is lost, as a failed write of its own would lose it.
+    }
+  }
+}
+
+void LogInitor::AfterFork(bool isChild) {
+  for (const auto& [name, store] : stores_) {
+    if (store) store->AfterFork(isChild);
+  }
+  if (!isChild) return;
+  for (const auto& [name, logger] : loggers_) logger->AfterForkInChild();
 }
 
 }  // namespace brelvok::common

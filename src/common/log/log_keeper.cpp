@@ -88,7 +88,26 @@ bool LogKeeper::Append(const std::string& text, bool rotate, int64_t& written) {
 }
 
 void LogKeeper::OpenFile() {
-  if (!file_.IsOpen()) file_.Open(fileName_, kOpenToAppend, kFileMode);
+  // Another process that writes these files may have rotated them, or someone moved the file away.
+  if (file_.IsOpen() && !IsLiveFileOpen()) {
+    CloseFile();
+    CheckFileSize();
+  }
+  if (file_.IsOpen()) return;
+  file_.Open(fileName_, kOpenToAppend, kFileMode);
+  struct stat st = {};
+  FileSystemHelper::Instance()->Stat(file_.GetFd(), st);
+  openFile_ = {st.st_dev, st.st_ino};
+}
+
+bool LogKeeper::IsLiveFileOpen() const {
+  struct stat st = {};
+  try {
+    if (!FileSystemHelper::Instance()->Stat(fileName_, st)) return false;
+  } catch (const Exception&) {
+    return true;  // Writing tells whether the file can still be used.
+  }
+  return std::make_pair(st.st_dev, st.st_ino) == openFile_;
 }
 
 void LogKeeper::AppendFile(const std::string& text, int64_t& written) {

@@ -35,6 +35,10 @@ void LogDirectWriter::Write(const std::string& text) {
   }
 }
 
+void LogDirectWriter::BeforeFork() { mutex_.Lock(); }
+
+void LogDirectWriter::AfterFork(bool) { mutex_.Unlock(); }
+
 LogStdoutWriter::LogStdoutWriter() : LogDirectWriter(STDOUT_FILENO) {}
 
 LogStderrWriter::LogStderrWriter() : LogDirectWriter(STDERR_FILENO) {}
@@ -51,6 +55,13 @@ void LogBufferWriter::Write(const std::string& text) {
   const LockGuard<Mutex> guard(mutex_);
   if (!buffer_.Append(text)) Flush(/*rotate=*/true);
 }
+
+void LogBufferWriter::BeforeFork() {
+  mutex_.Lock();
+  Flush(/*rotate=*/true);
+}
+
+void LogBufferWriter::AfterFork(bool) { mutex_.Unlock(); }
 
 void LogBufferWriter::Flush(bool rotate) {
   const NoCancel noCancel;  // The block holds the lines of other threads too.
@@ -71,9 +82,7 @@ LogAsyncBufferWriter::~LogAsyncBufferWriter() {
   if (ForkCount() == forks_) {
     thread_->Wait(0);
   } else {
-    // The thread and the residual are the parent's.
-    Abandon(std::move(thread_));
-    residual_.clear();
+    Abandon(std::move(thread_));  // The parent's.
   }
 
   // There is no later pass, so the buffer cannot wait behind the residual.
@@ -84,12 +93,33 @@ LogAsyncBufferWriter::~LogAsyncBufferWriter() {
 
 void LogAsyncBufferWriter::Write(const std::string& text) { buffer_.Append(text); }
 
-void LogAsyncBufferWriter::DoWrite() {
-  std::string block = std::exchange(residual_, {});
-  if (block.empty() && !buffer_.Get(block)) return;
+void LogAsyncBufferWriter::BeforeFork() {
+  passMutex_.Lock();
+  // The buffer stays locked, so that no line comes in until the fork is done.
+  std::string rest;
+  if (buffer_.BeforeFork(rest)) residual_ += rest;
+  if (!residual_.empty()) WriteResidual();
+}
 
+void LogAsyncBufferWriter::AfterFork(bool isChild) {
+  buffer_.AfterFork();
+  if (isChild) residual_.clear();
+  passMutex_.Unlock();
+}
+
+void LogAsyncBufferWriter::DoWrite() {
+  const LockGuard<Mutex> guard(passMutex_);
+  if (residual_.empty() && !buffer_.Get(residual_)) return;
+  WriteResidual();
+}
+
+void LogAsyncBufferWriter::WriteResidual() {
   int64_t written = 0;
-  if (!keeper_->Append(block, rotate_, written)) residual_ = std::move(block.erase(0, written));
+  if (keeper_->Append(residual_, rotate_, written)) {
+    residual_.clear();
+  } else {
+    residual_.erase(0, written);
+  }
 }
 
 }  // namespace brelvok::common

@@ -1,14 +1,15 @@
 #include "brelvok/common/log/logger.hpp"
 
-#include <pthread.h>
-
 #include <charconv>
 #include <iomanip>
 #include <iterator>
 #include <limits>
 #include <locale>
 #include <mutex>
+#include <utility>
+#include <vector>
 
+#include "brelvok/common/lock/lock.hpp"
 #include "brelvok/common/log/log_store.hpp"
 #include "brelvok/common/os.hpp"
 #include "brelvok/common/string_tool.hpp"
@@ -43,8 +44,16 @@ struct HeadCache {
 static_assert(std::is_trivially_destructible_v<HeadCache>);
 thread_local HeadCache headCache;
 
+// Held while a thread takes the local time, so that no fork comes while one holds the time-zone
+// lock: a child would never see it released.
+Mutex& ClockMutex() {
+  static auto* const mutex = new Mutex;  // Never destroyed, as lines may come at any time.
+  return *mutex;
+}
+
 std::string_view TimeText(HeadCache& cache, uint64_t second) {
   if (cache.second != second) {
+    const LockGuard<Mutex> guard(ClockMutex());
     cache.time.Assign(TimeFormatString(second, kTimeFormat));
     cache.second = second;
   }
@@ -53,9 +62,6 @@ std::string_view TimeText(HeadCache& cache, uint64_t second) {
 
 std::string_view IdsText(HeadCache& cache) {
   if (cache.ids.View().empty()) {
-    // A forked child has other ids, and no thread but the one that forked.
-    [[maybe_unused]] static const int forgetAfterFork =
-        pthread_atfork(nullptr, nullptr, [] { headCache = {}; });
     cache.ids.Assign("[" + ToString(OsHelper::GetProcessId()) + "] [" +
                      ToString(OsHelper::GetTid()) + "]");
   }
@@ -76,8 +82,22 @@ Logger::Logger(LogLevelCode level, std::shared_ptr<LogStore> store)
 
 void Logger::Silence() {
   isSilent_ = true;  // First, or a flood of lines could keep the lock shared for ever.
-  const std::lock_guard lock(storeMutex_);
+  const std::lock_guard lock(*storeMutex_);
   store_.reset();
+}
+
+void Logger::BeforeAnyFork() { ClockMutex().Lock(); }
+
+void Logger::AfterAnyFork(bool isChild) {
+  ClockMutex().Unlock();
+  if (isChild) headCache = {};  // The child has other ids, and no thread but the one that forked.
+}
+
+void Logger::AfterForkInChild() {
+  // Threads of the parent may have held it shared. It is kept, as destroying a lock that is held
+  // is undefined.
+  static auto* const inherited = new std::vector<std::unique_ptr<std::shared_mutex>>;
+  inherited->push_back(std::exchange(storeMutex_, std::make_unique<std::shared_mutex>()));
 }
 
 std::string Logger::LogBegin(LogLevelCode level) {
@@ -99,7 +119,7 @@ std::string Logger::LogBegin(LogLevelCode level) {
 
 void Logger::LogEnd(std::string& line) {
   line += '\n';
-  const std::shared_lock lock(storeMutex_);
+  const std::shared_lock lock(*storeMutex_);
   if (store_) store_->Append(line);
 }
 

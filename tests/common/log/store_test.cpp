@@ -1,6 +1,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 
 #include "brelvok/common/log/log_store.hpp"
@@ -76,6 +77,34 @@ TEST_F(LogFiles, RotationShiftsItsOwnNumbersAndDropsTheOldest) {
                                   {live + ".10000", "10000"},
                                   {"c++(1)_x.LOG.5", "foreign"}}));
   EXPECT_EQ(out_.text(), "");
+}
+
+TEST_F(LogFiles, AKeeperWritesToTheLiveFileAfterAnotherProcessMovedItsFile) {
+  policy_.fileSize = 4;
+  const LogKeeperPtr other = Keeper();  // As a second process has.
+  const std::pair<std::function<void()>, Contents> cases[] = {
+      {[&] {
+         other->Append("12345", true);
+         other->Append("67890", true);  // Drops the first rotation's file, where "a" went.
+       },
+       {{"log.LOG", "b"}, {"log.LOG.1", "67890"}}},
+      {[] { fs::rename("log.LOG", "moved"); }, {{"log.LOG", "b"}, {"moved", "a"}}},
+      {[] { fs::remove("log.LOG"); }, {{"log.LOG", "b"}}},
+  };
+  for (const auto& [move, expected] : cases) {
+    for (const auto& [name, content] : AllFiles()) fs::remove(name);
+    const LogKeeperPtr keeper = Keeper();
+    keeper->Append("a", true);
+    move();
+    keeper->Append("b", true);
+    EXPECT_EQ(AllFiles(), expected);
+  }
+}
+
+TEST_F(LogFiles, NoProgramThatTheProcessStartsInheritsTheFile) {
+  const LogKeeperPtr keeper = Keeper();
+  keeper->Append("a", true);
+  EXPECT_THAT(inheritedDescriptorsOn("log.LOG"), IsEmpty());
 }
 
 TEST_F(LogFiles, AFileThatSomeoneEmptiedIsNotRotated) {

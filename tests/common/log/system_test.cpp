@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "brelvok/common/json/json.hpp"
@@ -181,16 +183,100 @@ TEST_P(FileStores, AProcessThatJustExitsLosesNoLine) {
   expectEveryLine("init", "named.json");
 }
 
-TEST_P(FileStores, AForkedChildWritesOnlyItsOwnLines) {
+// Parts of a log: the lines of the threads that log "busy T N", by T, and the other messages.
+struct ForkLog {
+  explicit ForkLog(const std::string& log) {
+    for (const std::string& message : MessagesOf(log)) {
+      std::istringstream words(message);
+      std::string word;
+      size_t thread = 0;
+      int number = 0;
+      if (words >> word >> thread >> number && word == "busy") {
+        busy.resize(std::max(busy.size(), thread + 1));
+        busy[thread].push_back(number);
+      } else {
+        others.push_back(message);
+      }
+    }
+  }
+
+  std::vector<std::vector<int>> busy;
+  std::vector<std::string> others;
+};
+
+// Whether `numbers` are 0, 1, 2 and so on, each once, in any order.
+bool CountsFromZero(std::vector<int> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] != static_cast<int>(i)) return false;
+  }
+  return true;
+}
+
+TEST_P(FileStores, ALineLoggedBeforeAForkIsWrittenOnceHoweverEitherProcessLeaves) {
   const std::string probe = copyProgram(LOG_PROBE);
   writeFile("conf.json", RootOn(Type() + R"(, "FileName": "log")"));
-  std::vector<std::string> command = {probe, "fork", "conf.json"};
-  if (std::string(GetParam()) == "ASYNC") command.push_back("logWriter");
-  EXPECT_EQ(Run(command), "");
-  // Each process logs the last two at its exit.
-  EXPECT_THAT(MessagesOf(readFile("log.LOG")),
-              UnorderedElementsAre("line 0", "line 1", "line 2", "at exit 1.500000",
-                                   "at exit 1.500000", "fetched at exit", "fetched at exit"));
+  const std::vector<std::string> beforeFork = {"line 0", "line 1", "line 2"};
+  const std::vector<std::string> atExit = {"at exit 1.500000", "fetched at exit"};
+  // "daemon" has no parent that goes on; the parent of "busy" logs on two more threads.
+  for (const std::string how : {"main", "thread", "busy", "daemon"}) {
+    for (const std::string leave : {"exit", "_exit", "exec"}) {
+      std::vector<std::string> command = {probe, "fork", "conf.json", how, leave};
+      if (std::string(GetParam()) == "ASYNC") command.push_back("logWriter");
+      // A child that leaves by exec lists the log files that it inherited a descriptor on.
+      EXPECT_EQ(Run(command), "") << how << " " << leave;
+
+      std::vector<std::string> expected = beforeFork;
+      if (how != "daemon") {
+        expected.push_back("parent");
+        expected.insert(expected.end(), atExit.begin(), atExit.end());
+      }
+      // Only exit writes the lines that a child has not written yet.
+      if (leave == "exit") {
+        expected.push_back("child");
+        expected.insert(expected.end(), atExit.begin(), atExit.end());
+      }
+      const ForkLog log(readFile("log.LOG"));
+      EXPECT_THAT(log.others, ::testing::UnorderedElementsAreArray(expected))
+          << how << " " << leave;
+      EXPECT_EQ(log.busy.size(), how == "busy" ? 2u : 0u);
+      for (const std::vector<int>& numbers : log.busy) {
+        EXPECT_EQ(numbers.size(), 20'000u);
+        EXPECT_TRUE(CountsFromZero(numbers));
+      }
+      fs::remove("log.LOG");
+    }
+  }
+}
+
+TEST_P(FileStores, ForksFromSeveralThreadsWhileOthersLogThroughRotations) {
+  const std::string probe = copyProgram(LOG_PROBE);
+  writeFile("conf.json", RootOn(Type() + R"(, "FileName": "log", "FileSize": 1, "FileNumber": 9,
+                                              "FileWriteInter": 2000)"));
+  EXPECT_EQ(Run({probe, "storm", "conf.json"}), "");
+
+  std::string all;
+  for (int age = 8; age > 0; --age) {
+    if (fs::exists("log.LOG." + std::to_string(age)))
+      all += readFile("log.LOG." + std::to_string(age));
+  }
+  const ForkLog log(all + readFile("log.LOG"));
+  EXPECT_TRUE(fs::exists("log.LOG.2"));
+  ASSERT_EQ(log.busy.size(), 4u);
+  for (const std::vector<int>& numbers : log.busy) {
+    EXPECT_EQ(numbers.size(), 7'000u);
+    EXPECT_TRUE(CountsFromZero(numbers));
+  }
+  // The children that left by _exit wrote nothing of their own.
+  std::vector<std::string> expected = {"line 0", "line 1", "line 2", "at exit 1.500000",
+                                       "fetched at exit"};
+  for (int round = 0; round < 7; ++round) {
+    for (int thread = 0; thread < 3; ++thread) {
+      expected.push_back("child " + std::to_string(round) + " " + std::to_string(thread) + " 0");
+      expected.insert(expected.end(), {"at exit 1.500000", "fetched at exit"});
+    }
+  }
+  EXPECT_THAT(log.others, ::testing::UnorderedElementsAreArray(expected));
 }
 
 TEST_P(FileStores, LogFinalSilencesALoggerThatIsStillInUse) {

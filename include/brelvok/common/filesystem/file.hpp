@@ -11,9 +11,11 @@
 
 namespace brelvok::common {
 
-// Open flags for writing. With O_SYNC a write returns only when the data is on the device.
+// Open flags for writing. With O_SYNC a write returns only when the data is on the device. Files
+// opened to append, such as the log files, may stay open for long, so no program that the process
+// runs inherits them.
 inline constexpr int32_t kOpenToReplace = O_RDWR | O_CREAT | O_TRUNC | O_SYNC;
-inline constexpr int32_t kOpenToAppend = O_RDWR | O_CREAT | O_APPEND | O_SYNC;
+inline constexpr int32_t kOpenToAppend = O_RDWR | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC;
 
 // A file that opens itself when it is first used, and again after Close. With write access a
 // missing file is created, under its normalised name and with its missing directories.

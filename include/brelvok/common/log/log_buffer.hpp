@@ -1,10 +1,8 @@
 // Memory in which log lines gather until they are written as one block. A LogBuffer belongs to one
-// thread at a time; any thread may call a LogBlockBuffer. A forked child finds its buffers empty:
-// what they held at the fork is its parent's to write.
+// thread at a time; any thread may call a LogBlockBuffer.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "brelvok/common/lock/lock.hpp"
@@ -31,11 +29,7 @@ class LogBuffer {
   virtual bool Empty();
 
  private:
-  // Drops the text of the process that this one was forked from.
-  void DropInherited();
-
   std::string text_;
-  uint64_t forks_;  // The fork count that text_ was gathered under.
 };
 
 class LogBlockBuffer : public LogBuffer {
@@ -43,6 +37,11 @@ class LogBlockBuffer : public LogBuffer {
   bool Append(const std::string& text) override;
   bool Get(std::string& out) override;
   bool Empty() override;
+
+  // Around a fork: BeforeFork takes the mutex and, as Get does, moves what is held into `out`;
+  // AfterFork releases the mutex, in both processes.
+  bool BeforeFork(std::string& out);
+  void AfterFork();
 
  private:
   Mutex mutex_;  // Guards the base. Never held across work on the log file.

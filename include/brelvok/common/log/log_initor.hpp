@@ -10,6 +10,7 @@
 
 #include "brelvok/common/any.hpp"
 #include "brelvok/common/log/log_policy.hpp"
+#include "brelvok/common/log/log_store.hpp"
 #include "brelvok/common/log/logger.hpp"
 
 namespace brelvok::common {
@@ -32,10 +33,16 @@ class LogInitor {
   // Releases the stores. The loggers are no longer handed out, but live on, silent.
   void Final();
 
+  // Around a fork: BeforeFork lets every store write out what it holds and keeps its locks, so that
+  // no line reaches a store until AfterFork releases them, in both processes. Neither throws.
+  void BeforeFork();
+  void AfterFork(bool isChild);
+
  private:
   std::set<std::string> enabledStores_;
   std::vector<LogPolicyPtr> policies_;
   std::vector<LogStorePolicyPtr> storePolicies_;
+  std::map<std::string, LogStorePtr> stores_;  // Null for a name that no entry has.
   std::map<std::string, std::shared_ptr<Logger>> loggers_;
   std::vector<std::shared_ptr<Logger>> silenced_;
 };

@@ -2,10 +2,13 @@
 // "<live>.<fileNumber - 1>". One thread at a time. Failures are printed to standard output.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "brelvok/common/filesystem/file.hpp"
 #include "brelvok/common/log/log_policy.hpp"
@@ -26,7 +29,9 @@ class LogKeeper {
   LogStorePolicyPtr GetStorePolicy() const { return storePolicy_; }
 
  private:
+  // Opens the live file, also again when the one that is open no longer carries its name.
   void OpenFile();
+  bool IsLiveFileOpen() const;
   void AppendFile(const std::string& text, int64_t& written);
   void CloseFile();
   void CheckFileSize();
@@ -37,6 +42,7 @@ class LogKeeper {
   std::string fileName_;
   std::string directory_;
   File file_;
+  std::pair<dev_t, ino_t> openFile_;  // The device and inode of file_ while open.
   int64_t size_ = 0;  // The live file's size when last measured, plus what was written since.
 };
 

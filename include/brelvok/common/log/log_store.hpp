@@ -17,6 +17,10 @@ class LogStore {
 
   // Takes one whole line with its line end. Reports no failure to the caller.
   virtual void Append(const std::string& text) = 0;
+
+  // As LogWriter's. A store that holds no lock and no text has nothing to do.
+  virtual void BeforeFork() {}
+  virtual void AfterFork(bool /*isChild*/) {}
 };
 
 using LogStorePtr = std::shared_ptr<LogStore>;
@@ -29,6 +33,8 @@ class LogWriterStore : public LogStore {
   explicit LogWriterStore(LogKeeperPtr keeper) : writer_(std::move(keeper)) {}
 
   void Append(const std::string& text) override { writer_.Write(text); }
+  void BeforeFork() override { writer_.BeforeFork(); }
+  void AfterFork(bool isChild) override { writer_.AfterFork(isChild); }
 
  private:
   Writer writer_;

@@ -18,6 +18,12 @@ class LogWriter {
  public:
   virtual ~LogWriter() = default;
   virtual void Write(const std::string& text) = 0;
+
+  // Around a fork, with no line on its way: BeforeFork takes the writer's locks and writes out what
+  // it holds, so that neither process inherits a line not yet written, and AfterFork releases them,
+  // in both processes.
+  virtual void BeforeFork() = 0;
+  virtual void AfterFork(bool isChild) = 0;
 };
 
 // Writes every text at once to a descriptor, past the buffers of the standard streams.
@@ -26,6 +32,8 @@ class LogDirectWriter : public LogWriter {
   // The descriptor stays the caller's.
   explicit LogDirectWriter(int32_t fd) : fd_(fd) {}
   void Write(const std::string& text) override;
+  void BeforeFork() override;
+  void AfterFork(bool isChild) override;
 
  private:
   Mutex mutex_;  // Held across one write.
@@ -51,6 +59,8 @@ class LogBufferWriter : public LogWriter {
   ~LogBufferWriter() override;
 
   void Write(const std::string& text) override;
+  void BeforeFork() override;
+  void AfterFork(bool isChild) override;
 
  private:
   // Needs mutex_ held.
@@ -63,7 +73,8 @@ class LogBufferWriter : public LogWriter {
 
 // Leaves all file work to its "logWriter" thread, which writes what has gathered once per period. A
 // block that cannot be written is tried again, from where it broke off, before any newer text.
-// A forked child has no such thread: it writes its own lines at its exit, and none of its parent's.
+// A forked child has no such thread: it writes its own lines at its exit. A block that could not be
+// written before the fork is the parent's to try again.
 class LogAsyncBufferWriter : public LogWriter {
  public:
   explicit LogAsyncBufferWriter(LogKeeperPtr keeper);
@@ -71,15 +82,20 @@ class LogAsyncBufferWriter : public LogWriter {
   ~LogAsyncBufferWriter() override;
 
   void Write(const std::string& text) override;
+  void BeforeFork() override;
+  void AfterFork(bool isChild) override;
 
  private:
-  // One pass. Only the thread calls it, and the destructor once the thread has ended.
+  // One pass. The thread calls it, and the destructor once the thread has ended.
   void DoWrite();
+  // Needs passMutex_ held.
+  void WriteResidual();
 
   std::atomic<bool> rotate_{true};
-  std::string residual_;  // DoWrite's own: text taken from the buffer and not yet in the file.
+  std::string residual_;  // Text taken from the buffer and not yet in the file. Under passMutex_.
   LogBlockBuffer buffer_;
-  const LogKeeperPtr keeper_;  // DoWrite's own.
+  const LogKeeperPtr keeper_;  // Called only under passMutex_.
+  Mutex passMutex_;            // Held across each pass. Taken before the buffer's.
   const uint64_t forks_;       // The fork count that thread_ runs under.
   ThreadPtr thread_;
 };

@@ -37,6 +37,14 @@ class Logger {
   // Waits for the lines that are on their way, and lets go of the store. Log may still be called.
   void Silence();
 
+  // For a forked child: forgets the threads of the parent that were on their way with a line.
+  void AfterForkInChild();
+
+  // Around every fork: BeforeAnyFork waits for the threads that are working out the time of a line
+  // and holds back others, until AfterAnyFork, which both processes call.
+  static void BeforeAnyFork();
+  static void AfterAnyFork(bool isChild);
+
  private:
   template <typename T, typename... Candidates>
   static constexpr bool kIsOneOf = (std::is_same_v<T, Candidates> || ...);
@@ -91,7 +99,8 @@ class Logger {
 
   const LogLevelCode level_;
   std::atomic<bool> isSilent_;
-  std::shared_mutex storeMutex_;  // Exclusive only in Silence.
+  // Exclusive only in Silence. Replaced in a forked child, which never sees its holders let go.
+  std::unique_ptr<std::shared_mutex> storeMutex_ = std::make_unique<std::shared_mutex>();
   std::shared_ptr<LogStore> store_;
 };
 
