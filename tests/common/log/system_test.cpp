@@ -204,6 +204,15 @@ struct ForkLog {
   std::vector<std::string> others;
 };
 
+// This toolchain's AddressSanitizer takes no lock of its allocator around a fork, so a child forked
+// while another thread allocates can wait for ever on its first allocation, whatever the library
+// does. Such forks are left out under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocatorSurvivesForks = false;
+#else
+constexpr bool kAllocatorSurvivesForks = true;
+#endif
+
 // Whether `numbers` are 0, 1, 2 and so on, each once, in any order.
 bool CountsFromZero(std::vector<int> numbers) {
   std::sort(numbers.begin(), numbers.end());
@@ -220,6 +229,7 @@ TEST_P(FileStores, ALineLoggedBeforeAForkIsWrittenOnceHoweverEitherProcessLeaves
   const std::vector<std::string> atExit = {"at exit 1.500000", "fetched at exit"};
   // "daemon" has no parent that goes on; the parent of "busy" logs on two more threads.
   for (const std::string how : {"main", "thread", "busy", "daemon"}) {
+    if (how == "busy" && !kAllocatorSurvivesForks) continue;
     for (const std::string leave : {"exit", "_exit", "exec"}) {
       std::vector<std::string> command = {probe, "fork", "conf.json", how, leave};
       if (std::string(GetParam()) == "ASYNC") command.push_back("logWriter");
@@ -250,6 +260,7 @@ TEST_P(FileStores, ALineLoggedBeforeAForkIsWrittenOnceHoweverEitherProcessLeaves
 }
 
 TEST_P(FileStores, ForksFromSeveralThreadsWhileOthersLogThroughRotations) {
+  if (!kAllocatorSurvivesForks) GTEST_SKIP() << "the allocator does not survive such forks";
   const std::string probe = copyProgram(LOG_PROBE);
   writeFile("conf.json", RootOn(Type() + R"(, "FileName": "log", "FileSize": 1, "FileNumber": 9,
                                               "FileWriteInter": 2000)"));
