@@ -9,9 +9,9 @@
 //                 counting from 0 to 19999; "daemon" calls daemon(1, 1), whose
 //                 parent leaves with _exit. The parent logs "parent", waits for the child, prints
 //                 its status unless it exited with 0, and returns. The child, or the daemon, logs
-//                 "child" and leaves by LEAVE: "exit", "_exit", or "exec" of this program with
-//                 "inherits"
-//   inherits      prints the name of each file ending in ".LOG" that a descriptor of it is open on
+//                 "child" and leaves by LEAVE: "exit", "_exit", or "exec" of the system's shell,
+//                 which prints the name of each file ending in ".LOG" that it inherited a
+//                 descriptor on
 //   storm FILE    calls LogInit(FILE, false), whose store must write to "log", and after its three
 //                 lines runs 7 rounds. In each, four threads log 1000 lines "busy T N" each, N
 //                 counting on from round to round, followed by 450 dots, while three threads fork
@@ -72,12 +72,17 @@ extern "C" int __lsan_is_turned_off() { return isForkedChild ? 1 : 0; }
 
 namespace {
 
-[[noreturn]] void LeaveAsChild(Logger& logger, const char* program, const std::string& leave,
+[[noreturn]] void LeaveAsChild(Logger& logger, const std::string& leave,
                                const std::string& message = "child") {
   isForkedChild = true;
   alarm(20);  // A child that hangs ends, and its parent says so.
   logger.Log(kLogAll, message);
-  if (leave == "exec") execl(program, program, "inherits", nullptr);
+  // A program of the machine's own, which also runs where this one is emulated.
+  if (leave == "exec") {
+    execl("/bin/sh", "sh", "-c",
+          "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done | grep '[.]LOG$'; true", nullptr);
+    std::cout << "exec failed" << std::endl;
+  }
   if (leave == "_exit") _exit(0);
   std::exit(0);
 }
@@ -117,18 +122,17 @@ void AwaitChild(pid_t child) {
   }
 }
 
-void ForkAndLeave(Logger& logger, const char* program, const std::string& how,
-                  const std::string& leave) {
+void ForkAndLeave(Logger& logger, const std::string& how, const std::string& leave) {
   if (how == "daemon") {
     if (daemon(1, 1) != 0) std::cout << "daemon failed" << std::endl;
-    LeaveAsChild(logger, program, leave);
+    LeaveAsChild(logger, leave);
   }
   std::optional<BusyThreads> busy;
   if (how == "busy") busy.emplace(logger);
   pid_t child = -1;
   const auto forkHere = [&] {
     child = fork();
-    if (child == 0) LeaveAsChild(logger, program, leave);
+    if (child == 0) LeaveAsChild(logger, leave);
   };
   if (how == "thread") {
     std::thread(forkHere).join();
@@ -147,7 +151,7 @@ uintmax_t LogBytes() {
   return bytes;
 }
 
-void Storm(Logger& logger, const char* program) {
+void Storm(Logger& logger) {
   constexpr int kRounds = 7;
   constexpr int kLines = 1000;
   const std::string padding(450, '.');
@@ -166,7 +170,7 @@ void Storm(Logger& logger, const char* program) {
           const std::string message =
               "child " + std::to_string(round) + " " + std::to_string(id) + " " + std::to_string(k);
           const pid_t child = fork();
-          if (child == 0) LeaveAsChild(logger, program, k == 0 ? "exit" : "_exit", message);
+          if (child == 0) LeaveAsChild(logger, k == 0 ? "exit" : "_exit", message);
           AwaitChild(child);
         }
       });
@@ -181,16 +185,6 @@ void Storm(Logger& logger, const char* program) {
 
 int main(int argc, char** argv) {
   const std::string mode = argv[1];
-  if (mode == "inherits") {
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-      std::error_code error;
-      const std::string target = std::filesystem::read_symlink(fd, error);
-      if (!error && target.size() > 4 && target.substr(target.size() - 4) == ".LOG") {
-        std::cout << target << std::endl;
-      }
-    }
-    _exit(0);  // Before any log system could build itself.
-  }
   if (mode == "turkish") {
     setenv("LOCPATH", argv[2], 1);
     setenv("LC_ALL", "tr_TR.UTF-8", 1);
@@ -212,7 +206,7 @@ int main(int argc, char** argv) {
     while (!HasThread(argv[5])) usleep(1000);
   }
   for (int i = 0; i < 3; ++i) logger->Log(kLogAll, "line ", i);
-  if (mode == "fork") ForkAndLeave(*logger, argv[0], argv[3], argv[4]);
-  if (mode == "storm") Storm(*logger, argv[0]);
+  if (mode == "fork") ForkAndLeave(*logger, argv[3], argv[4]);
+  if (mode == "storm") Storm(*logger);
   return 0;
 }
