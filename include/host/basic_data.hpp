@@ -14,9 +14,10 @@ class BasicData {
 
   // One event at a time, in the order in which the library posted them, which is not always the
   // order in which things happened: a route stopped while it is planned posts its event when the
-  // planning ends. A handler that ends a run returns after that run's event has been published, so
-  // this must not wait for a lock that the host holds while it calls such a handler. It may call
-  // any handler itself; those wait for no event then. What it throws is logged, and that event is
+  // planning ends. A handler that ends a run returns after that run's event has been published, and
+  // destruction publishes what is queued, so this must not wait for a lock that the host holds
+  // while it calls such a handler or destroys the library. It may call any handler itself; those
+  // wait for no event then. What it throws is logged, and that event is
   // lost.
   void pubSlamKeyInfoMsg(const std::string& json);
 };
