@@ -1,6 +1,11 @@
 #include "brelvok/common/log/log_keeper.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string_view>
@@ -21,6 +26,16 @@ constexpr char kSuffix[] = ".LOG";
 constexpr uint32_t kDirectoryMode = 0755;
 constexpr uint32_t kFileMode = 0666;
 
+// A relative name counts from the working directory of the moment, which a host may change or
+// leave, as daemon() does: the files are those that it names now.
+std::string Resolved(const std::string& name) {
+  if (name.empty() || name.front() == '/') return name;
+  const std::unique_ptr<char, decltype(&free)> directory(getcwd(nullptr, 0), &free);
+  if (!directory) return name;  // A working directory that is gone: the name may still open.
+  const std::string_view prefix(directory.get());
+  return std::string(prefix == "/" ? "" : prefix) + "/" + name;
+}
+
 std::string LiveFileName(const LogStorePolicy& policy) {
   if (EndWith(policy.fileName, kSuffix, /*caseSensitive=*/false)) return policy.fileName;
   if (!policy.fileName.empty()) return policy.fileName + kSuffix;
@@ -29,7 +44,7 @@ std::string LiveFileName(const LogStorePolicy& policy) {
 }
 
 std::string DirectoryOf(const LogStorePolicy& policy, const std::string& liveFileName) {
-  if (policy.fileName.empty() && !policy.directory.empty()) return policy.directory;
+  if (policy.fileName.empty() && !policy.directory.empty()) return Resolved(policy.directory);
   const std::string parent = GetFatherDirectory(liveFileName, /*withSlash=*/true);
   return parent.empty() ? "./" : parent;
 }
@@ -48,7 +63,7 @@ std::string EscapeForRegex(const std::string& text) {
 
 LogKeeper::LogKeeper(LogStorePolicyPtr storePolicy)
     : storePolicy_(std::move(storePolicy)),
-      fileName_(LiveFileName(*storePolicy_)),
+      fileName_(Resolved(LiveFileName(*storePolicy_))),
       directory_(DirectoryOf(*storePolicy_, fileName_)) {
   try {
     CreateDirectory(directory_, /*recurse=*/true, kDirectoryMode);
@@ -76,13 +91,16 @@ bool LogKeeper::Append(const std::string& text, bool rotate, int64_t& written) {
   size_ += written;
   if (size_ < storePolicy_->fileSize) return true;
 
-  CloseFile();
-  if (!rotate) return true;
+  if (!rotate) {
+    CloseFile();
+    return true;
+  }
   try {
     Rotate();
   } catch (const Exception& e) {
     PrintLine(std::cout, "log rotate error. msg:" + e.GetMessage());
   }
+  CloseFile();  // Which also ends the rotation's claim.
   CheckFileSize();
   return true;
 }
@@ -125,7 +143,20 @@ void LogKeeper::CheckFileSize() {
   }
 }
 
+bool LogKeeper::ClaimRotation() const {
+  // A record lock, unlike one of flock, is not shared with a forked child through the descriptor.
+  struct flock wholeFile = {};
+  wholeFile.l_type = F_WRLCK;
+  wholeFile.l_whence = SEEK_SET;
+  if (fcntl(file_.GetFd(), F_SETLK, &wholeFile) != 0 && (errno == EAGAIN || errno == EACCES)) {
+    return false;
+  }
+  // Where the file system keeps no locks, the rotation goes ahead as in a process of its own.
+  return IsLiveFileOpen();
+}
+
 void LogKeeper::Rotate() {
+  if (!ClaimRotation()) return;
   // Someone else may have truncated or replaced the file.
   size_ = std::max<int64_t>(GetFileSize(fileName_), 0);
   if (size_ < storePolicy_->fileSize) return;

@@ -17,4 +17,11 @@ uint64_t ForkCount() {
   return forkCount.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// Counted from the library's load, not from the first ask: a fork that has begun runs only the
+// handlers registered before it, and a child handler of the host's may already need the count.
+[[maybe_unused]] const uint64_t countedFromLoad = ForkCount();
+
+}  // namespace
 }  // namespace brelvok::common

@@ -6,8 +6,10 @@
 //                 calls LogInit(FILE, false) first, waits until the thread named THREAD runs, and
 //                 forks after its three lines. HOW: "main" or "thread" forks from the main thread
 //                 or another one; "busy" from the main thread while two threads log "busy T N", N
-//                 counting from 0 to 19999; "daemon" calls daemon(1, 1), whose
-//                 parent leaves with _exit. The parent logs "parent", waits for the child, prints
+//                 counting from 0 to 19999; "daemon" calls daemon(0, 1), which changes to "/" and
+//                 whose parent leaves with _exit; "handler" from the main thread, with a child
+//                 handler registered before LogInit that calls LogFinal, so that the child logs
+//                 nothing. The parent logs "parent", waits for the child, prints
 //                 its status unless it exited with 0, and returns. The child, or the daemon, logs
 //                 "child" and leaves by LEAVE: "exit", "_exit", or "exec" of the system's shell,
 //                 which prints the name of each file ending in ".LOG" that it inherited a
@@ -21,6 +23,7 @@
 //   turkish LOCALES FILE
 //                 takes tr_TR.UTF-8 from the folder LOCALES as its locale, then calls
 //                 LogInit(FILE, false); prints "no locale" when the locale does not take
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,7 +127,7 @@ void AwaitChild(pid_t child) {
 
 void ForkAndLeave(Logger& logger, const std::string& how, const std::string& leave) {
   if (how == "daemon") {
-    if (daemon(1, 1) != 0) std::cout << "daemon failed" << std::endl;
+    if (daemon(0, 1) != 0) std::cout << "daemon failed" << std::endl;
     LeaveAsChild(logger, leave);
   }
   std::optional<BusyThreads> busy;
@@ -194,6 +197,9 @@ int main(int argc, char** argv) {
     }
     LogInit(argv[3], false);
   } else if (mode != "lazy") {
+    if (mode == "fork" && std::string(argv[3]) == "handler") {
+      pthread_atfork(nullptr, nullptr, [] { LogFinal(); });
+    }
     LogInit(argv[2], mode == "stdout");
   }
 

@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <functional>
@@ -24,14 +25,19 @@ class LogFiles : public InTempDir {
     return std::make_shared<LogKeeper>(std::make_shared<LogStorePolicy>(policy_));
   }
 
-  static Contents AllFiles() {
+  // Named from the test's directory, wherever the working directory is.
+  Contents AllFiles() const {
     Contents contents;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(".")) {
-      const std::string name = entry.path().lexically_normal();
-      if (entry.is_regular_file()) contents[name] = readFile(name);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.path())) {
+      if (entry.is_regular_file()) {
+        contents[entry.path().lexically_relative(dir_.path())] = readFile(entry.path());
+      }
     }
     return contents;
   }
+
+  // What the keeper names the file `name` of the test's directory.
+  std::string Named(const std::string& name) const { return dir_ / name; }
 
   bool AppendHasFailed() const { return out_.text().find("log append error") != std::string::npos; }
 
@@ -79,9 +85,12 @@ TEST_F(LogFiles, RotationShiftsItsOwnNumbersAndDropsTheOldest) {
   EXPECT_EQ(out_.text(), "");
 }
 
-TEST_F(LogFiles, AKeeperWritesToTheLiveFileAfterAnotherProcessMovedItsFile) {
+// Its file is the one that its name named when it was built, wherever the file or the working
+// directory goes since.
+TEST_F(LogFiles, AKeeperWritesToTheLiveFileThatItsNameNamedWhenItWasBuilt) {
   policy_.fileSize = 4;
-  const LogKeeperPtr other = Keeper();  // As a second process has.
+  const LogKeeperPtr other = Keeper();          // As a second process has.
+  fs::create_directories("elsewhere/log.LOG");  // Where no log file can be made.
   const std::pair<std::function<void()>, Contents> cases[] = {
       {[&] {
          other->Append("12345", true);
@@ -90,15 +99,80 @@ TEST_F(LogFiles, AKeeperWritesToTheLiveFileAfterAnotherProcessMovedItsFile) {
        {{"log.LOG", "b"}, {"log.LOG.1", "67890"}}},
       {[] { fs::rename("log.LOG", "moved"); }, {{"log.LOG", "b"}, {"moved", "a"}}},
       {[] { fs::remove("log.LOG"); }, {{"log.LOG", "b"}}},
+      {[] { fs::current_path("elsewhere"); }, {{"log.LOG", "ab"}}},
   };
   for (const auto& [move, expected] : cases) {
-    for (const auto& [name, content] : AllFiles()) fs::remove(name);
+    fs::current_path(dir_.path());
+    for (const auto& [name, content] : AllFiles()) fs::remove(Named(name));
     const LogKeeperPtr keeper = Keeper();
     keeper->Append("a", true);
     move();
-    keeper->Append("b", true);
+    EXPECT_TRUE(keeper->Append("b", true));
     EXPECT_EQ(AllFiles(), expected);
   }
+  EXPECT_EQ(out_.text(), "");
+}
+
+// Another process that writes these files, part of the way through a rotation of its own: it holds
+// the lock of the live file and has moved ".1" on. It moves the live file when told to.
+class RotationUnderWay {
+ public:
+  RotationUnderWay() {
+    EXPECT_EQ(pipe(ready_), 0);
+    EXPECT_EQ(pipe(go_), 0);
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready_[0]);
+      close(go_[1]);
+      struct flock wholeFile = {};
+      wholeFile.l_type = F_WRLCK;
+      wholeFile.l_whence = SEEK_SET;
+      char byte = 0;
+      const int fd = open("log.LOG", O_RDWR);
+      if (fd < 0 || fcntl(fd, F_SETLK, &wholeFile) != 0 || rename("log.LOG.1", "log.LOG.2") != 0 ||
+          write(ready_[1], &byte, 1) != 1 || read(go_[0], &byte, 1) != 1) {
+        _exit(1);
+      }
+      _exit(rename("log.LOG", "log.LOG.1") == 0 ? 0 : 2);
+    }
+    close(ready_[1]);
+    close(go_[0]);
+    char byte = 0;
+    EXPECT_EQ(read(ready_[0], &byte, 1), 1);
+  }
+  ~RotationUnderWay() {
+    close(ready_[0]);
+    close(go_[1]);
+  }
+
+  // Its exit status, once the rotation is done.
+  int Finish() const {
+    const char byte = 0;
+    EXPECT_EQ(write(go_[1], &byte, 1), 1);
+    int status = -1;
+    waitpid(child_, &status, 0);
+    return status;
+  }
+
+ private:
+  int ready_[2] = {-1, -1};
+  int go_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
+
+TEST_F(LogFiles, ARotationLeavesAloneTheFilesOfOneThatAnotherProcessHasBegun) {
+  policy_.fileSize = 4;
+  policy_.fileNumber = 3;
+  writeFile("log.LOG.1", "older");
+  const LogKeeperPtr keeper = Keeper();
+  keeper->Append("abc", true);
+  const RotationUnderWay other;
+  EXPECT_TRUE(keeper->Append("d", true));  // Reaches the limit while the other rotates.
+  EXPECT_EQ(other.Finish(), 0);
+  EXPECT_TRUE(keeper->Append("e", true));
+  EXPECT_EQ(AllFiles(),
+            (Contents{{"log.LOG", "e"}, {"log.LOG.1", "abcd"}, {"log.LOG.2", "older"}}));
+  EXPECT_EQ(out_.text(), "");
 }
 
 TEST_F(LogFiles, NoProgramThatTheProcessStartsInheritsTheFile) {
@@ -121,8 +195,8 @@ TEST_F(LogFiles, AFailedRotationLosesNothingAndIsTriedAgain) {
   fs::create_directory("log.LOG.1");
   const LogKeeperPtr keeper = Keeper();
   EXPECT_TRUE(keeper->Append("a", true));
-  EXPECT_EQ(out_.text(),
-            "log rotate error. msg:rename error. oldname:log.LOG, newname:log.LOG.1, errno:21\n");
+  EXPECT_EQ(out_.text(), "log rotate error. msg:rename error. oldname:" + Named("log.LOG") +
+                             ", newname:" + Named("log.LOG.1") + ", errno:21\n");
 
   fs::remove("log.LOG.1");
   keeper->Append("b", true);
@@ -134,9 +208,9 @@ TEST_F(LogFiles, ADirectoryThatCannotBeMadeYetIsReportedAndNotFatal) {
   writeFile("file", "");
   const LogKeeperPtr keeper = Keeper();
   EXPECT_FALSE(keeper->Append("a", true));
-  EXPECT_EQ(out_.text(),
-            "create directory error. directory:file/logs/\n"
-            "log append error. msg:mkdir error. dirname:file/logs, errno:20\n");
+  EXPECT_EQ(out_.text(), "create directory error. directory:" + Named("file/logs/") +
+                             "\nlog append error. msg:mkdir error. dirname:" + Named("file/logs") +
+                             ", errno:20\n");
 
   fs::remove("file");
   EXPECT_TRUE(keeper->Append("b", true));

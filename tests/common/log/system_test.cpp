@@ -227,8 +227,10 @@ TEST_P(FileStores, ALineLoggedBeforeAForkIsWrittenOnceHoweverEitherProcessLeaves
   writeFile("conf.json", RootOn(Type() + R"(, "FileName": "log")"));
   const std::vector<std::string> beforeFork = {"line 0", "line 1", "line 2"};
   const std::vector<std::string> atExit = {"at exit 1.500000", "fetched at exit"};
-  // "daemon" has no parent that goes on; the parent of "busy" logs on two more threads.
-  for (const std::string how : {"main", "thread", "busy", "daemon"}) {
+  // "daemon" has no parent that goes on, and moves to "/"; the parent of "busy" logs on two more
+  // threads; the child of "handler" ends the log system in a handler that the host registered
+  // before it began.
+  for (const std::string how : {"main", "thread", "busy", "daemon", "handler"}) {
     if (how == "busy" && !kAllocatorSurvivesForks) continue;
     for (const std::string leave : {"exit", "_exit", "exec"}) {
       std::vector<std::string> command = {probe, "fork", "conf.json", how, leave};
@@ -242,7 +244,7 @@ TEST_P(FileStores, ALineLoggedBeforeAForkIsWrittenOnceHoweverEitherProcessLeaves
         expected.insert(expected.end(), atExit.begin(), atExit.end());
       }
       // Only exit writes the lines that a child has not written yet.
-      if (leave == "exit") {
+      if (leave == "exit" && how != "handler") {
         expected.push_back("child");
         expected.insert(expected.end(), atExit.begin(), atExit.end());
       }

@@ -35,6 +35,10 @@ class LogKeeper {
   void AppendFile(const std::string& text, int64_t& written);
   void CloseFile();
   void CheckFileSize();
+  // Other processes may write and rotate these files too. Each rotates only the live file that it
+  // wrote to, under that file's lock, which closing the file releases: one that finds the file
+  // being rotated, or rotated already, leaves it to the other and goes on in the live file.
+  bool ClaimRotation() const;
   void Rotate();
   std::string MakeRegexExpress() const;
 
