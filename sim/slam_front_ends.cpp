@@ -107,8 +107,6 @@ namespace pl_mapping {
 
 PointLIOMapping::PointLIOMapping() { robot().call("PointLIOMapping"); }
 
-PointLIOMapping::~PointLIOMapping() { robot().call("~PointLIOMapping"); }
-
 bool PointLIOMapping::startMapping(const std::string& request, std::string& response) {
   return serve("plMapping.startMapping", request, response);
 }
@@ -128,8 +126,6 @@ void PointLIOMapping::setThreadStop() { robot().call("plMapping.setThreadStop");
 namespace pl_relocation {
 
 PointLIORelocation::PointLIORelocation() { robot().call("PointLIORelocation"); }
-
-PointLIORelocation::~PointLIORelocation() { robot().call("~PointLIORelocation"); }
 
 bool PointLIORelocation::startRelocation(const std::string& request, std::string& response) {
   return serve("plRelocation.startRelocation", request, response, localised(kPl, true));

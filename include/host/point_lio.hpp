@@ -10,7 +10,6 @@ namespace pl_mapping {
 class PointLIOMapping {
  public:
   PointLIOMapping();
-  ~PointLIOMapping();
 
   bool startMapping(const std::string& request, std::string& response);
   bool saveMap(const std::string& request, std::string& response);
@@ -25,7 +24,6 @@ namespace pl_relocation {
 class PointLIORelocation {
  public:
   PointLIORelocation();
-  ~PointLIORelocation();
 
   bool startRelocation(const std::string& request, std::string& response);
   bool stopSlam(const std::string& request, std::string& response);

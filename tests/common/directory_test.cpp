@@ -212,6 +212,12 @@ TEST_F(Directories, ACopyNeedsASourceAndAnotherDestination) {
                  "get source real dest dirname error. destDirName:, errno:2");
   EXPECT_FAILURE(CopyDirectory("d", "./d", false), FileException,
                  "source and dest dir is same. dirName:d, destDirName:./d");
+  // A new folder in an existing one, whose creation leaves EEXIST behind.
+  for (const bool copyAttr : {false, true}) {
+    SCOPED_TRACE(copyAttr ? "with attributes" : "without attributes");
+    EXPECT_FAILURE(CopyDirectory("d/top", copyAttr ? "outside/full" : "outside/plain", copyAttr),
+                   FileException, "opendir error. dirname:" + dir_ / "d/top" + ", errno:20");
+  }
 
   fs::create_directory("copy");
   fs::create_symlink("../d/top", "copy/top");

@@ -49,12 +49,16 @@ TEST_F(Executor, SurvivesAReloadThatLeftNoController) {
 
 TEST_F(Executor, ASecondInitStopsTheRouteBeforeItRebuilds) {
   startLongRoute();
+  const std::weak_ptr<pl_mapping::PointLIOMapping> mapping = executor.plMapping;
+  const std::weak_ptr<pl_relocation::PointLIORelocation> relocation = executor.plRelocation;
   executor.Init();
   EXPECT_THAT(awaitEvents("task_result", 1), ElementsAre(taskResult(15, kStopped, 3)));
   const Strings calls = operations();
-  EXPECT_THAT(Strings(calls.end() - 7, calls.end()),
-              ElementsAre("PointLIOMapping", "~PointLIOMapping", "PointLIORelocation",
-                          "~PointLIORelocation", "ElevationMap", "stop_timer", kInit));
+  EXPECT_THAT(
+      Strings(calls.end() - 5, calls.end()),
+      ElementsAre("PointLIOMapping", "PointLIORelocation", "ElevationMap", "stop_timer", kInit));
+  EXPECT_TRUE(mapping.expired());
+  EXPECT_TRUE(relocation.expired());
 }
 
 TEST_F(Executor, ItsSportClientIsReadyAndHoldsNoLease) {
@@ -67,11 +71,20 @@ TEST_F(Executor, ItsSportClientIsReadyAndHoldsNoLease) {
 
 TEST_F(Executor, DestructionStopsTheRouteBeforeTheControllerGoes) {
   startLongRoute();
+  const std::weak_ptr<pl_mapping::PointLIOMapping> mapping = executor.plMapping;
+  const std::weak_ptr<pl_relocation::PointLIORelocation> relocation = executor.plRelocation;
+  bool frontEndsOutliveTheController = false;
+  // The controller calls it as it goes.
+  robot().script("stop_timer", [&](const std::string&) {
+    frontEndsOutliveTheController = !mapping.expired() && !relocation.expired();
+    return std::optional<sim::Answer>();
+  });
   commands.reset();
   EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
-  const Strings calls = operations();
-  EXPECT_THAT(Strings(calls.end() - 3, calls.end()),
-              ElementsAre("stop_timer", "~PointLIORelocation", "~PointLIOMapping"));
+  EXPECT_EQ(operations().back(), "stop_timer");
+  EXPECT_TRUE(frontEndsOutliveTheController);
+  EXPECT_TRUE(mapping.expired());
+  EXPECT_TRUE(relocation.expired());
 }
 
 // Hosts whose publisher answers each "task_result" by starting a run. Once destruction has begun,

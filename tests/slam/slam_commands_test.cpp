@@ -81,33 +81,38 @@ TEST_F(SlamCommands, StopNodeClaimsSuccessOnlyWhenTheRouteStopped) {
 
 // Init replaces the front ends. One that a command is calling lasts until the command ends.
 TEST_F(SlamCommands, ASecondInitLeavesEachCommandTheFrontEndsThatItBeganWith) {
-  const struct {
-    const char *handler, *operation, *frontEnd;
-  } cases[] = {
-      {"startMappingPlFun", "plMapping.startMapping", "~PointLIOMapping"},
-      {"startMappingPlFun", "plRelocation.stopSlam", "~PointLIOMapping"},
-      {"endMappingPlFun", "plMapping.saveMap", "~PointLIOMapping"},
-      {"cancelMappingPlFun", "plMapping.cancelMapping", "~PointLIOMapping"},
-      {"startRelocationPlFun", "plMapping.cancelMapping", "~PointLIORelocation"},
-      {"stopSlamPlFun", "plRelocation.stopSlam", "~PointLIORelocation"},
-      {"getRelocationStatusFun", "plRelocation.getStatus", "~PointLIORelocation"},
-      {"stopNodeFun", "plMapping.setThreadStop", "~PointLIORelocation"},
-      {"nodeNavPlFun", "plRelocation.getStatus", "~PointLIORelocation"},
+  using FrontEnd = std::weak_ptr<void> (*)(const OperateControl&);
+  const FrontEnd mapping = [](const OperateControl& owner) -> std::weak_ptr<void> {
+    return owner.plMapping;
   };
-  const auto isGone = [](const char* frontEnd) {
-    return testing::Value(operations(), Contains(frontEnd));
+  const FrontEnd relocation = [](const OperateControl& owner) -> std::weak_ptr<void> {
+    return owner.plRelocation;
+  };
+  const struct {
+    const char *handler, *operation;
+    FrontEnd frontEnd;
+  } cases[] = {
+      {"startMappingPlFun", "plMapping.startMapping", mapping},
+      {"startMappingPlFun", "plRelocation.stopSlam", mapping},
+      {"endMappingPlFun", "plMapping.saveMap", mapping},
+      {"cancelMappingPlFun", "plMapping.cancelMapping", mapping},
+      {"startRelocationPlFun", "plMapping.cancelMapping", relocation},
+      {"stopSlamPlFun", "plRelocation.stopSlam", relocation},
+      {"getRelocationStatusFun", "plRelocation.getStatus", relocation},
+      {"stopNodeFun", "plMapping.setThreadStop", relocation},
+      {"nodeNavPlFun", "plRelocation.getStatus", relocation},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string(row.handler) + " " + row.operation);
+    const std::weak_ptr<void> frontEnd = row.frontEnd(executor);
     Gate calling(row.operation);
     auto command = callAsync(row.handler, toNode(3));
     ASSERT_TRUE(calling.isReached());
-    robot().startRecording();
     executor.Init();
-    EXPECT_FALSE(isGone(row.frontEnd));
+    EXPECT_FALSE(frontEnd.expired());
     calling.open();
     command.get();
-    EXPECT_TRUE(eventually([&] { return isGone(row.frontEnd); }));
+    EXPECT_TRUE(eventually([&] { return frontEnd.expired(); }));
     call("stopControlFun");
   }
 }

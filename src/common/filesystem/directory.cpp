@@ -329,7 +329,8 @@ void CopyDirectory(const std::string& src, const std::string& dst, bool copyAttr
   const std::string srcReal = RealName(src, "get source real dirname error. dirName:");
   Descriptor source = OpenThrough(AT_FDCWD, srcReal, O_PATH | O_DIRECTORY);
   CreateDirectory(dst, /*recurse=*/true, kCopiedDirectoryMode);
-  if (copyAttr) {
+  // A source that is no directory is left to the listing below, which tells why.
+  if (copyAttr && source) {
     const struct stat st = StatusOf(source, srcReal);
     // The destination's own name may lead through links, as its caller chose it.
     ApplyAttributes(Descriptor(open(dst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), dst, st);
