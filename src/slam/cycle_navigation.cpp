@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "brelvok/robot/slam/command_fun.hpp"
 #include "common/json/parse.hpp"
@@ -73,16 +74,36 @@ TaskResult interruptedBetweenGoals() {
   return {error::kStoppedByCommand, "Task active interrupt", TaskState::kInterrupted};
 }
 
+bool hasEnded(const CycleFuture& cycle) {
+  return cycle.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 // Gives the number of the cycle's last event. `ended` has no state before the first cycle.
 OperateControl::EventNumber waitForCycle(const CycleFuture& ended) {
   if (!ended.valid()) return 0;
-  const bool hasEnded = ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  logInfo(hasEnded ? "Cycles nav thread is already completed."
-                   : "Cycles nav thread is still running...");
+  logInfo(hasEnded(ended) ? "Cycles nav thread is already completed."
+                          : "Cycles nav thread is still running...");
   return ended.get();
 }
 
 }  // namespace
+
+// The number of the last event of all the cycles that it ended, once they have ended.
+OperateControl::EventNumber CommandFun::CyclesStop::lastEvent() const {
+  OperateControl::EventNumber last = started.valid() ? started.get() : 0;
+  for (const CycleFuture& cycle : asked) last = std::max(last, cycle.get());
+  return last;
+}
+
+CommandFun::CyclesStop CommandFun::stopCycles(const CycleFuture* next) {
+  std::lock_guard lock(cycleMutex);
+  CyclesStop stop{operateControl.recordStop(Stop::kCommand), cycleFuture, {}};
+  askedCycles.erase(std::remove_if(askedCycles.begin(), askedCycles.end(), hasEnded),
+                    askedCycles.end());
+  stop.asked = askedCycles;
+  if (next) askedCycles.push_back(*next);
+  return stop;
+}
 
 // The host's publisher may call back while the last events are published, so that comes before
 // the members go, and after no run can start any more.
@@ -100,25 +121,36 @@ void CommandFun::Init() {}
 
 int CommandFun::cyclesNavFun(const std::string& in, std::string& out, int) {
   // Ending the old cycle can take long. A stop or a pause in the meantime concerns the new one too.
-  const OperateControl::Moment requested = operateControl.recordStop(Stop::kCommand);
-  operateControl.haltStoppedRun();
-  OperateControl::EventNumber lastEvent = 0;
-  const int status = replaceCycle(in, out, requested, lastEvent);
+  std::promise<OperateControl::EventNumber> cycle;
+  const CycleFuture ended = cycle.get_future().share();
+  const CyclesStop stop = stopCycles(&ended);
+  // Nothing waits for the publisher before `cycle` is settled: a stop that the publisher makes may
+  // be waiting for it.
+  OperateControl::EventNumber routeEvent = 0;
+  operateControl.haltStoppedRun(routeEvent);
+  const int status = replaceCycle(in, out, stop.moment, cycle, ended);
   // Not under cycleCommandMutex, which the host's publisher may need for a patrol of its own.
-  operateControl.awaitPublished(lastEvent);
+  operateControl.awaitPublished(std::max(routeEvent, stop.lastEvent()));
   return status;
 }
 
 int CommandFun::replaceCycle(const std::string& in, std::string& out,
                              OperateControl::Moment requested,
-                             OperateControl::EventNumber& lastEvent) {
+                             std::promise<OperateControl::EventNumber>& cycle,
+                             const CycleFuture& ended) {
   std::lock_guard command(cycleCommandMutex);
   // A later command may have got here first. It has stopped this cycle, and its own must go on.
   const bool isOvertaken = cycleStart > requested;
   if (!isOvertaken) {
-    lastEvent = waitForCycle(cycleFuture);
+    waitForCycle(cycleFuture);
     if (cycleThread.joinable()) cycleThread.join();
   }
+  // Unless the cycle starts, this command ends it, with the event that it posted, if any.
+  OperateControl::EventNumber ownEvent = 0;
+  const auto refuse = [&](int status) {
+    cycle.set_value(ownEvent);
+    return status;
+  };
 
   int version = 0, cyclesNum = 0;
   std::string topoAddress;
@@ -131,23 +163,32 @@ int CommandFun::replaceCycle(const std::string& in, std::string& out,
     if (!nodes.IsArray()) throw std::runtime_error("Key is not an array.");
     for (const auto& node : nodes.GetArray()) nodeList.push_back(JsonParse::as<int>(node));
   });
-  if (!isRead) return replyFailure(out, error::kBadRequest, kUnreadableText);
+  if (!isRead) return refuse(replyFailure(out, error::kBadRequest, kUnreadableText));
   if (nodeList.size() < 2) {
-    return replyFailure(out, error::kTooFewNodes, "The number of input nodes is less than 2.");
+    return refuse(
+        replyFailure(out, error::kTooFewNodes, "The number of input nodes is less than 2."));
   }
 
+  const int status = replySuccess(out, "Cycles nav success!");
   if (isOvertaken) {
-    publishCycleEvent(Patrol(nodeList, cyclesNum).event(interruptedBetweenGoals(), kEndedEarly));
-  } else if (operateControl.acceptsRuns()) {  // Else the library is being destroyed.
-    std::lock_guard lock(cycleMutex);
-    cycleStart = requested;
-    cyclePromise = {};
-    std::future<OperateControl::EventNumber> ended = cyclePromise.get_future();
+    ownEvent = publishCycleEvent(
+        Patrol(nodeList, cyclesNum).event(interruptedBetweenGoals(), kEndedEarly));
+    return refuse(status);
+  }
+  if (!operateControl.acceptsRuns()) return refuse(status);  // The library is being destroyed.
+  std::lock_guard lock(cycleMutex);
+  const OperateControl::Moment previousStart = std::exchange(cycleStart, requested);
+  cyclePromise = std::move(cycle);
+  try {
     cycleThread = std::thread(&CommandFun::cyclesNavExecute, this, std::ref(cyclePromise), version,
                               cyclesNum, std::move(topoAddress), std::move(nodeList));
-    cycleFuture = std::move(ended);
+  } catch (...) {
+    cycleStart = previousStart;
+    cyclePromise.set_value(0);  // With no thread, nothing else would settle it.
+    throw;
   }
-  return replySuccess(out, "Cycles nav success!");
+  cycleFuture = ended;
+  return status;
 }
 
 int CommandFun::getHistoryCyclesNavStatusFun(const std::string&, std::string& out, int) {
@@ -167,13 +208,10 @@ int CommandFun::getHistoryCyclesNavStatusFun(const std::string&, std::string& ou
 }
 
 bool CommandFun::setCycleNavThreadStop() {
-  // Taken before the stop, which does not end a cycle that starts after it.
-  std::unique_lock lock(cycleMutex);
-  const CycleFuture ended = cycleFuture;
-  lock.unlock();
-
-  stopMotion();
-  operateControl.awaitPublished(waitForCycle(ended));
+  const CyclesStop stop = stopCycles(nullptr);
+  operateControl.haltStoppedRun();
+  waitForCycle(stop.started);
+  operateControl.awaitPublished(stop.lastEvent());
   return true;
 }
 

@@ -291,9 +291,16 @@ OperateControl::Moment OperateControl::interrupt(Stop kind) {
 }
 
 bool OperateControl::haltStoppedRun() {
+  EventNumber event = 0;
+  if (!haltStoppedRun(event)) return false;
+  awaitPublished(event);
+  return true;
+}
+
+bool OperateControl::haltStoppedRun(EventNumber& event) {
   const std::shared_ptr<Run> run = stoppedRun();
   if (!halt(run)) return false;
-  awaitEventOf(run);
+  event = run ? run->event : 0;
   return true;
 }
 
@@ -304,7 +311,7 @@ void OperateControl::endRuns() {
     isEnding = true;
     rebuiltAt = interrupt(Stop::kCommand);
   }
-  halt(stoppedRun());
+  halt(stoppedRun(), /*untilEnded=*/true);
   if (taskThread.joinable()) taskThread.join();
 }
 
@@ -319,7 +326,7 @@ std::shared_ptr<OperateControl::Run> OperateControl::stoppedRun() const {
   return running() ? nullptr : currentRun;
 }
 
-bool OperateControl::halt(const std::shared_ptr<Run>& run) {
+bool OperateControl::halt(const std::shared_ptr<Run>& run, bool untilEnded) {
   if (!run || run->hasEnded()) return true;
 
   bool hasLogged = false;
@@ -332,7 +339,8 @@ bool OperateControl::halt(const std::shared_ptr<Run>& run) {
   logInfo("Thread is still running...");
   if (!askToStop()) {
     logInfo("Stop controller failed.");
-    return false;
+    // Else a slice that the controller holds paused would never end, nor would the wait for it.
+    if (!untilEnded) return false;
   }
   // A stop_task that overtakes the task thread on its way into execute_task finds no slice to end,
   // and the robot would then drive the whole slice.

@@ -194,40 +194,75 @@ TEST_F(NavigationCommands, AHandlerThatEndsARunReturnsAfterItsEvent) {
   const auto handler = [this](const char* name, std::string in = "{}") {
     return [this, name, in] { call(name, in); };
   };
+  // A patrol command held where it stops the run, while another command comes in.
+  std::future<Reply> held;
+  const auto holdAPatrolCommand = [&] {
+    auto halting = std::make_unique<Gate>("log", "Thread is still running...");
+    held = callAsync("cyclesNavFun", patrol("[2,3]", 2));
+    EXPECT_TRUE(halting->isReached());
+    unscript("log");
+    return halting;
+  };
+  constexpr char kRoute[] = "task_result";
+  constexpr char kPatrol[] = "cycle_result";
   const struct {
     const char* name;
-    bool isPatrol;
+    const char* running;  // What runs first.
+    const char* ended;    // What ends.
     std::function<void()> end;
   } cases[] = {
-      {"a stop", false, handler("stopControlFun")},
-      {"a stop of SLAM", false, handler("stopNodeFun")},
-      {"the host's stop", false, [this] { executor.setThreadActiveStop(); }},
-      {"a new route", false, handler("nodeNavFun", toNode(1))},
-      {"a new patrol", false, handler("cyclesNavFun", patrol("[2,3]", 1))},
-      {"a reload", false, handler("parameterSetFun", reload)},
-      {"a new patrol after a patrol", true, handler("cyclesNavFun", patrol("[2,3]", 1))},
-      {"a stop of the patrol", true, [this] { commands->setCycleNavThreadStop(); }},
+      {"a stop", kRoute, kRoute, handler("stopControlFun")},
+      {"a stop of SLAM", kRoute, kRoute, handler("stopNodeFun")},
+      {"the host's stop", kRoute, kRoute, [this] { executor.setThreadActiveStop(); }},
+      {"a new route", kRoute, kRoute, handler("nodeNavFun", toNode(1))},
+      {"a new patrol", kRoute, kRoute, handler("cyclesNavFun", patrol("[2,3]", 1))},
+      {"a reload", kRoute, kRoute, handler("parameterSetFun", reload)},
+      {"a new patrol after a patrol", kPatrol, kPatrol,
+       handler("cyclesNavFun", patrol("[2,3]", 1))},
+      {"a stop of the patrol", kPatrol, kPatrol, [this] { commands->setCycleNavThreadStop(); }},
+      // The held command's stop ends the patrol, but the other one replaces it first.
+      {"a new patrol that another overtook", kPatrol, kPatrol,
+       [&] {
+         const auto halting = holdAPatrolCommand();
+         auto overtaking = callAsync("cyclesNavFun", patrol("[2,3]", 1));
+         EXPECT_TRUE(awaitCalls("plRelocation.getStatus", 1));  // Its patrol plans.
+         halting->open();
+         EXPECT_EQ(held.get(), success("Cycles nav success!"));
+         held = std::move(overtaking);
+       }},
+      // The held command starts its patrol after the stop, which ends it.
+      {"a stop of a patrol asked for before it", kRoute, kPatrol,
+       [&] {
+         const auto halting = holdAPatrolCommand();
+         auto stopping =
+             std::async(std::launch::async, [this] { commands->setCycleNavThreadStop(); });
+         EXPECT_TRUE(awaitCalls("stop_task", 1));
+         halting->open();
+         stopping.get();
+       }},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     crawl();
     robot().update([](sim::State& state) { state.plLocalised = true; });  // A stop of SLAM ends it.
-    if (row.isPatrol) {
+    if (row.running == kPatrol) {
       call("cyclesNavFun", patrol("[3,1]", 1));
       ASSERT_TRUE(awaitCalls("execute_task", 1));
     } else {
       startLongRoute();
     }
     robot().startRecording();
-    Gate publishing("pubSlamKeyInfoMsg", row.isPatrol ? "cycle_result" : "task_result");
+    Gate publishing("pubSlamKeyInfoMsg", row.ended);
     auto ending = std::async(std::launch::async, row.end);
     ASSERT_TRUE(publishing.isReached());
     EXPECT_TRUE(staysTrue(
         [&] { return ending.wait_for(std::chrono::seconds(0)) == std::future_status::timeout; }));
     publishing.open();
     EXPECT_EQ(ending.wait_for(kPatience), std::future_status::ready);
-    EXPECT_THAT(events(row.isPatrol ? "cycle_result" : "task_result").front(),
-                StartsWith(R"("errorCode":15,)"));
+    EXPECT_THAT(events(row.ended).front(), StartsWith(R"("errorCode":15,)"));
+    if (held.valid()) {
+      EXPECT_EQ(held.get(), success("Cycles nav success!"));
+    }
     commands->setCycleNavThreadStop();
   }
 }

@@ -126,6 +126,26 @@ TEST(ExecutorDestruction, EndsWhileThePublisherStartsRuns) {
   }
 }
 
+// A controller that refused a stop still holds the paused slice, which nothing resumes.
+TEST(ExecutorDestruction, AsksARefusedStopAgainUntilThePausedSliceEnds) {
+  Rig rig;
+  rig.startLongRoute();
+  ASSERT_EQ(rig.call("pauseNavFun").status, 0);
+  robot().startRecording();
+  robot().script(
+      "stop_task", [refusals = std::make_shared<std::atomic<int>>(1)](const std::string&) {
+        return (*refusals)-- > 0 ? std::optional<sim::Answer>({1, "refused"}) : std::nullopt;
+      });
+  auto destruction = std::async(std::launch::async, [&] { rig.commands.reset(); });
+  const bool hasEnded = destruction.wait_for(kPatience) == std::future_status::ready;
+  EXPECT_TRUE(hasEnded);
+  if (!hasEnded) robot().update([](sim::State& state) { state.stopRequested = true; });
+  destruction.get();
+  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
+  EXPECT_THAT(argumentsOf("stop_task"), testing::SizeIs(testing::Ge(2u)));
+  EXPECT_THAT(argumentsOf("recover_task"), IsEmpty());
+}
+
 TEST_F(Executor, DestructionOutlivesAControllerThatThrows) {
   std::future<void> destruction;
   Gate driving("execute_task");

@@ -76,8 +76,9 @@ class CommandFun {
   int pcdGetFun(const std::string& in, std::string& out, int);
   int pcdWriteFun(const std::string& in, std::string& out, int);
 
-  // Ends the cycle and the running route, and returns once the last events of both have been
-  // published. Always true.
+  // Ends the cycles asked for before it and the running route. Returns once each of those cycles
+  // has ended and its last event has been published, and the route's too, unless the controller
+  // refused to stop it. Always true.
   bool setCycleNavThreadStop();
 
   FileProcess fileProcess;
@@ -95,9 +96,23 @@ class CommandFun {
   // Ends the cycle and the route without waiting for the cycle thread, which may be planning.
   bool stopMotion();
 
-  // Holds cycleCommandMutex, and sets `lastEvent` to that of the cycle that it ended.
+  // A stop of the cycles, and those that it ended: the one started last before it, and the others
+  // asked for before it that had not ended yet.
+  struct CyclesStop {
+    // Waits until they have ended, and gives the number of the last of their events.
+    OperateControl::EventNumber lastEvent() const;
+
+    OperateControl::Moment moment;
+    CycleFuture started;
+    std::vector<CycleFuture> asked;
+  };
+  // `next`, if given, is the end of the cycle asked for with this stop.
+  CyclesStop stopCycles(const CycleFuture* next);
+
+  // Holds cycleCommandMutex. Hands `cycle` to the cycle that it starts, whose end is `ended`, or
+  // settles it itself.
   int replaceCycle(const std::string& in, std::string& out, OperateControl::Moment requested,
-                   OperateControl::EventNumber& lastEvent);
+                   std::promise<OperateControl::EventNumber>& cycle, const CycleFuture& ended);
   void cyclesNavExecute(std::promise<OperateControl::EventNumber>& promise, int version,
                         int cyclesNum, const std::string& topoAddress, std::vector<int> nodeList);
   TaskResult driveToGoal(const std::string& request);
@@ -111,9 +126,11 @@ class CommandFun {
   std::promise<OperateControl::EventNumber> cyclePromise;
   OperateControl::Moment cycleStart = 0;
 
-  // Guards all that follows.
+  // Guards all that follows. Taken before OperateControl's locks, so that a stop and the cycles
+  // that it ends are told apart in one step.
   std::mutex cycleMutex;
-  CycleFuture cycleFuture;
+  CycleFuture cycleFuture;               // The last cycle started.
+  std::vector<CycleFuture> askedCycles;  // Asked for, started or not, and not seen to end.
   std::string cycleFeedback;
 };
 

@@ -65,6 +65,8 @@ struct TaskResult {
 class OperateControl {
  public:
   using Moment = Timeline::Moment;
+  // Events are numbered from 1 in the order in which they are posted; 0 is none.
+  using EventNumber = uint64_t;
 
   OperateControl();
   // Stops the route, publishes the events still queued and waits for every thread.
@@ -90,7 +92,7 @@ class OperateControl {
   //
   // Planning takes time, so a route obeys the stops and pauses since it was `requested`. One that
   // was stopped before its start only posts its event, and touches nothing. Once endRuns has been
-  // called, a route neither starts nor posts anything.
+  // called, no route starts, and one requested since posts nothing either.
   void setThreadRun(Tasks plan, std::optional<Moment> requested = std::nullopt);
   TaskResult setThreadRunJoin(Tasks plan);
 
@@ -106,9 +108,13 @@ class OperateControl {
   // the event of the last run.
   Moment recordStop(Stop kind);
   bool haltStoppedRun();
+  // The same, but it leaves the wait to the caller: `event` is then that of the run that it ended,
+  // or 0.
+  bool haltStoppedRun(EventNumber& event);
 
-  // Ends every run for good, for the destructors: stops the route and waits for its thread. From
-  // then on no route, goal or patrol starts.
+  // Ends every run for good, for the destructors: stops the route and waits for its thread, asking
+  // a controller that refuses again until the slice ends. From then on no route, goal or patrol
+  // starts.
   void endRuns();
   bool acceptsRuns() const;
 
@@ -138,9 +144,6 @@ class OperateControl {
 
   // What the run, a stop or a slice operation recorded last.
   TaskResult result() const;
-
-  // Events are numbered from 1 in the order in which they are posted; 0 is none.
-  using EventNumber = uint64_t;
 
   // Hands an event to the host from the library's publishing thread, after those posted before it.
   // It does not wait. A failure is only logged.
@@ -242,8 +245,9 @@ class OperateControl {
   EventNumber publishOutcome(const TaskResult& outcome, int32_t goal);
   // The last run, unless it began after the last stop.
   std::shared_ptr<Run> stoppedRun() const;
-  // Stops it until it has ended. False when the controller refuses.
-  bool halt(const std::shared_ptr<Run>& run);
+  // Stops it until it has ended. False when the controller refuses, unless `untilEnded`: then it
+  // asks again every period while the run is in the controller.
+  bool halt(const std::shared_ptr<Run>& run, bool untilEnded = false);
   // Waits for the event of `run`, which has ended, if there is one. Called with no lock held, as
   // the publisher may start or stop runs.
   void awaitEventOf(const std::shared_ptr<Run>& run);
