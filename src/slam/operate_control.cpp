@@ -62,7 +62,7 @@ void OperateControl::Init() {
 void OperateControl::endThreads() {
   if (taskThread.joinable()) {
     std::shared_ptr<Run> stopped;
-    stopForRebuild(stopped);
+    stopForRebuild(stopped, /*untilEnded=*/true);
     taskThread.join();
   }
   for (auto* thread : {&joystickThread, &pauseThread}) {
@@ -91,13 +91,13 @@ bool OperateControl::reloadControllerParameter() {
   return reloaded;
 }
 
-bool OperateControl::stopForRebuild(std::shared_ptr<Run>& stopped) {
+bool OperateControl::stopForRebuild(std::shared_ptr<Run>& stopped, bool untilEnded) {
   {
     std::lock_guard lock(stateMutex);
     rebuiltAt = interrupt(Stop::kRoutes);
   }
   stopped = stoppedRun();
-  return halt(stopped);
+  return halt(stopped, untilEnded);
 }
 
 void OperateControl::buildController() {

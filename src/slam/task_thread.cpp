@@ -181,7 +181,7 @@ std::shared_ptr<OperateControl::Run> OperateControl::start(Tasks plan, const Sta
   }
   // Even after a refusal the new run must not start beside the old one.
   replaced = stoppedRun();
-  halt(replaced);
+  halt(replaced, /*untilEnded=*/true);
   if (taskThread.joinable()) taskThread.join();
 
   std::lock_guard noControllerCalls(controllerMutex);
@@ -305,12 +305,14 @@ bool OperateControl::haltStoppedRun(EventNumber& event) {
 }
 
 void OperateControl::endRuns() {
-  std::lock_guard starting(startMutex);
+  // Before startMutex, whose holder may be waiting for a run whose stop the controller refused:
+  // from now on it asks again.
   {
     std::lock_guard lock(stateMutex);
     isEnding = true;
     rebuiltAt = interrupt(Stop::kCommand);
   }
+  std::lock_guard starting(startMutex);
   halt(stoppedRun(), /*untilEnded=*/true);
   if (taskThread.joinable()) taskThread.join();
 }
@@ -337,15 +339,16 @@ bool OperateControl::halt(const std::shared_ptr<Run>& run, bool untilEnded) {
                "stop task error:", [this] { return controller->stop_task(); }, &hasLogged);
   };
   logInfo("Thread is still running...");
-  if (!askToStop()) {
+  const bool isAccepted = askToStop();
+  if (!isAccepted) {
     logInfo("Stop controller failed.");
-    // Else a slice that the controller holds paused would never end, nor would the wait for it.
     if (!untilEnded) return false;
   }
   // A stop_task that overtakes the task thread on its way into execute_task finds no slice to end,
-  // and the robot would then drive the whole slice.
+  // and the robot would then drive the whole slice. A refused one is asked again only once the
+  // executor ends, as a slice that the controller holds paused would otherwise never end.
   while (!run->endsWithin(kStopRepeatPeriod)) {
-    if (run->isInController) askToStop();
+    if (run->isInController && (isAccepted || !acceptsRuns())) askToStop();
   }
   return true;
 }

@@ -126,24 +126,41 @@ TEST(ExecutorDestruction, EndsWhileThePublisherStartsRuns) {
   }
 }
 
-// A controller that refused a stop still holds the paused slice, which nothing resumes.
+// A controller that refused a stop still holds the paused slice, which nothing resumes. In the
+// second row a route that the publisher starts got the refusal, and waits for the slice.
 TEST(ExecutorDestruction, AsksARefusedStopAgainUntilThePausedSliceEnds) {
-  Rig rig;
-  rig.startLongRoute();
-  ASSERT_EQ(rig.call("pauseNavFun").status, 0);
-  robot().startRecording();
-  robot().script(
-      "stop_task", [refusals = std::make_shared<std::atomic<int>>(1)](const std::string&) {
-        return (*refusals)-- > 0 ? std::optional<sim::Answer>({1, "refused"}) : std::nullopt;
-      });
-  auto destruction = std::async(std::launch::async, [&] { rig.commands.reset(); });
-  const bool hasEnded = destruction.wait_for(kPatience) == std::future_status::ready;
-  EXPECT_TRUE(hasEnded);
-  if (!hasEnded) robot().update([](sim::State& state) { state.stopRequested = true; });
-  destruction.get();
-  EXPECT_THAT(events("task_result"), ElementsAre(taskResult(15, kStopped, 3)));
-  EXPECT_THAT(argumentsOf("stop_task"), testing::SizeIs(testing::Ge(2u)));
-  EXPECT_THAT(argumentsOf("recover_task"), IsEmpty());
+  constexpr char kCue[] = R"({"type":"cue"})";
+  for (const bool isBehindARoute : {false, true}) {
+    SCOPED_TRACE(isBehindARoute ? "behind a route that the publisher starts" : "alone");
+    Rig rig;
+    rig.startLongRoute();
+    ASSERT_EQ(rig.call("pauseNavFun").status, 0);
+    robot().startRecording();
+    robot().script(
+        "stop_task", [refusals = std::make_shared<std::atomic<int>>(1)](const std::string&) {
+          return (*refusals)-- > 0 ? std::optional<sim::Answer>({1, "refused"}) : std::nullopt;
+        });
+    Strings expected = {taskResult(15, kStopped, 3)};
+    if (isBehindARoute) {
+      sim::Callbacks callbacks;
+      callbacks.onEvent = [&](const std::string& event) {
+        if (event == kCue) rig.call("nodeNavFun", Rig::toNode(1));
+      };
+      robot().setCallbacks(callbacks);
+      rig.executor.publish(kCue);
+      ASSERT_TRUE(awaitLog("0 Stop controller failed."));
+      expected.push_back(taskResult(15, kStopped, 1));  // Asked for before the end began.
+    }
+    auto destruction = std::async(std::launch::async, [&] { rig.commands.reset(); });
+    const bool hasEnded = destruction.wait_for(kPatience) == std::future_status::ready;
+    EXPECT_TRUE(hasEnded);
+    if (!hasEnded) robot().update([](sim::State& state) { state.stopRequested = true; });
+    destruction.get();
+    robot().setCallbacks({});
+    EXPECT_EQ(events("task_result"), expected);
+    EXPECT_THAT(argumentsOf("stop_task"), testing::SizeIs(testing::Ge(2u)));
+    EXPECT_THAT(argumentsOf("recover_task"), IsEmpty());
+  }
 }
 
 TEST_F(Executor, DestructionOutlivesAControllerThatThrows) {

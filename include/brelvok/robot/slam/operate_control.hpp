@@ -112,9 +112,9 @@ class OperateControl {
   // or 0.
   bool haltStoppedRun(EventNumber& event);
 
-  // Ends every run for good, for the destructors: stops the route and waits for its thread, asking
-  // a controller that refuses again until the slice ends. From then on no route, goal or patrol
-  // starts.
+  // Ends every run for good, for the destructors: stops the route and waits for its thread. From
+  // then on no route, goal or patrol starts, and a stop that the controller refuses is asked again,
+  // here and by a start or an Init that is waiting for that run, until the slice ends.
   void endRuns();
   bool acceptsRuns() const;
 
@@ -246,7 +246,8 @@ class OperateControl {
   // The last run, unless it began after the last stop.
   std::shared_ptr<Run> stoppedRun() const;
   // Stops it until it has ended. False when the controller refuses, unless `untilEnded`: then it
-  // asks again every period while the run is in the controller.
+  // waits for the end, and once endRuns has begun it asks again every period while the run is in
+  // the controller.
   bool halt(const std::shared_ptr<Run>& run, bool untilEnded = false);
   // Waits for the event of `run`, which has ended, if there is one. Called with no lock held, as
   // the publisher may start or stop runs.
@@ -262,7 +263,7 @@ class OperateControl {
 
   // As halt, and notes the moment for the slice operations (needs startMutex). Sets `stopped` to
   // the run that it stopped.
-  bool stopForRebuild(std::shared_ptr<Run>& stopped);
+  bool stopForRebuild(std::shared_ptr<Run>& stopped, bool untilEnded = false);
   void endThreads();       // Needs startMutex.
   void buildController();  // Needs controllerMutex exclusively.
   bool initController();   // Likewise.
