@@ -1,5 +1,5 @@
 // Walking the file system by descriptors, so that no link is followed: the directory helpers, the
-// file functions and the file service share it.
+// file functions, the file service and the log keeper share it.
 #pragma once
 
 #include <sys/stat.h>

@@ -17,6 +17,7 @@
 #include "brelvok/common/filesystem/filesystem.hpp"
 #include "brelvok/common/os.hpp"
 #include "brelvok/common/string_tool.hpp"
+#include "common/filesystem/tree_walk.hpp"
 #include "common/print.hpp"
 
 namespace brelvok::common {
@@ -100,7 +101,7 @@ bool LogKeeper::Append(const std::string& text, bool rotate, int64_t& written) {
   } catch (const Exception& e) {
     PrintLine(std::cout, "log rotate error. msg:" + e.GetMessage());
   }
-  CloseFile();  // Which also ends the rotation's claim.
+  CloseFile();
   CheckFileSize();
   return true;
 }
@@ -143,20 +144,25 @@ void LogKeeper::CheckFileSize() {
   }
 }
 
-bool LogKeeper::ClaimRotation() const {
-  // A record lock, unlike one of flock, is not shared with a forked child through the descriptor.
+bool LogKeeper::IsOursToRotate(int lock) const {
+  // The lock of an open file description: unlike a record lock, which closing any descriptor of
+  // the file ends, it lasts until this description is closed, whatever the host opens and closes.
   struct flock wholeFile = {};
   wholeFile.l_type = F_WRLCK;
   wholeFile.l_whence = SEEK_SET;
-  if (fcntl(file_.GetFd(), F_SETLK, &wholeFile) != 0 && (errno == EAGAIN || errno == EACCES)) {
+  if (lock >= 0 && fcntl(lock, F_OFD_SETLK, &wholeFile) != 0 &&
+      (errno == EAGAIN || errno == EACCES)) {
     return false;
   }
-  // Where the file system keeps no locks, the rotation goes ahead as in a process of its own.
-  return IsLiveFileOpen();
+  return IsLiveFileOpen();  // Another may have rotated it before this process took the lock.
 }
 
 void LogKeeper::Rotate() {
-  if (!ClaimRotation()) return;
+  // Open only while the rotation runs, which a fork waits for (the writers' fork handlers), so no
+  // forked child shares its description or the lock on it. Never waits, not even for a pipe put in
+  // the file's place.
+  const Descriptor lock(open(fileName_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!IsOursToRotate(lock.Get())) return;
   // Someone else may have truncated or replaced the file.
   size_ = std::max<int64_t>(GetFileSize(fileName_), 0);
   if (size_ < storePolicy_->fileSize) return;

@@ -1,12 +1,30 @@
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <map>
 
 #include "brelvok/common/log/log_store.hpp"
 #include "common/log/fixtures.hpp"
+
+namespace brelvok::common {
+namespace {
+
+// While set, every rename of the process calls it first, the keeper's too.
+std::function<void()> beforeRename;
+
+}  // namespace
+}  // namespace brelvok::common
+
+extern "C" int rename(const char* oldName, const char* newName) noexcept {
+  using Rename = int (*)(const char*, const char*);
+  static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  if (brelvok::common::beforeRename) brelvok::common::beforeRename();
+  return next(oldName, newName);
+}
 
 namespace brelvok::common {
 namespace {
@@ -34,6 +52,16 @@ class LogFiles : public InTempDir {
       }
     }
     return contents;
+  }
+
+  // Of a store that keeps two older files, one of them there already.
+  LogKeeperPtr KeeperOneByteShortOfItsLimit() {
+    policy_.fileSize = 4;
+    policy_.fileNumber = 3;
+    writeFile("log.LOG.1", "older");
+    const LogKeeperPtr keeper = Keeper();
+    keeper->Append("abc", true);
+    return keeper;
   }
 
   // What the keeper names the file `name` of the test's directory.
@@ -113,6 +141,15 @@ TEST_F(LogFiles, AKeeperWritesToTheLiveFileThatItsNameNamedWhenItWasBuilt) {
   EXPECT_EQ(out_.text(), "");
 }
 
+// Takes the live file's lock, as another process that writes these files does to rotate them.
+bool LockLiveFile() {
+  struct flock wholeFile = {};
+  wholeFile.l_type = F_WRLCK;
+  wholeFile.l_whence = SEEK_SET;
+  const int fd = open("log.LOG", O_RDWR);
+  return fd >= 0 && fcntl(fd, F_SETLK, &wholeFile) == 0;
+}
+
 // Another process that writes these files, part of the way through a rotation of its own: it holds
 // the lock of the live file and has moved ".1" on. It moves the live file when told to.
 class RotationUnderWay {
@@ -124,12 +161,8 @@ class RotationUnderWay {
     if (child_ == 0) {
       close(ready_[0]);
       close(go_[1]);
-      struct flock wholeFile = {};
-      wholeFile.l_type = F_WRLCK;
-      wholeFile.l_whence = SEEK_SET;
       char byte = 0;
-      const int fd = open("log.LOG", O_RDWR);
-      if (fd < 0 || fcntl(fd, F_SETLK, &wholeFile) != 0 || rename("log.LOG.1", "log.LOG.2") != 0 ||
+      if (!LockLiveFile() || rename("log.LOG.1", "log.LOG.2") != 0 ||
           write(ready_[1], &byte, 1) != 1 || read(go_[0], &byte, 1) != 1) {
         _exit(1);
       }
@@ -161,17 +194,36 @@ class RotationUnderWay {
 };
 
 TEST_F(LogFiles, ARotationLeavesAloneTheFilesOfOneThatAnotherProcessHasBegun) {
-  policy_.fileSize = 4;
-  policy_.fileNumber = 3;
-  writeFile("log.LOG.1", "older");
-  const LogKeeperPtr keeper = Keeper();
-  keeper->Append("abc", true);
+  const LogKeeperPtr keeper = KeeperOneByteShortOfItsLimit();
   const RotationUnderWay other;
   EXPECT_TRUE(keeper->Append("d", true));  // Reaches the limit while the other rotates.
   EXPECT_EQ(other.Finish(), 0);
   EXPECT_TRUE(keeper->Append("e", true));
   EXPECT_EQ(AllFiles(),
             (Contents{{"log.LOG", "e"}, {"log.LOG.1", "abcd"}, {"log.LOG.2", "older"}}));
+  EXPECT_EQ(out_.text(), "");
+}
+
+// Whether another process that writes these files would now begin a rotation of its own.
+bool AnotherProcessMayRotate() {
+  const pid_t child = fork();
+  if (child == 0) _exit(LockLiveFile() ? 0 : 1);
+  int status = -1;
+  waitpid(child, &status, 0);
+  return status == 0;
+}
+
+TEST_F(LogFiles, NoDescriptorOfTheFileThatTheProcessClosesLetsAnotherRotateMeanwhile) {
+  const LogKeeperPtr keeper = KeeperOneByteShortOfItsLimit();
+  std::vector<bool> anotherMayRotate;
+  beforeRename = [&] {
+    close(open("log.LOG", O_RDONLY));  // As a host that reads its own log does.
+    anotherMayRotate.push_back(AnotherProcessMayRotate());
+  };
+  EXPECT_TRUE(keeper->Append("d", true));
+  beforeRename = nullptr;
+  EXPECT_EQ(anotherMayRotate, std::vector<bool>({false, false}));
+  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG.1", "abcd"}, {"log.LOG.2", "older"}}));
   EXPECT_EQ(out_.text(), "");
 }
 

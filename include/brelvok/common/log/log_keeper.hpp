@@ -35,10 +35,13 @@ class LogKeeper {
   void AppendFile(const std::string& text, int64_t& written);
   void CloseFile();
   void CheckFileSize();
-  // Other processes may write and rotate these files too. Each rotates only the live file that it
-  // wrote to, under that file's lock, which closing the file releases: one that finds the file
-  // being rotated, or rotated already, leaves it to the other and goes on in the live file.
-  bool ClaimRotation() const;
+  // Other processes may write and rotate these files too. Says whether the live file that this
+  // keeper wrote to is this process's to rotate: not while another holds its rotation lock, and
+  // not once it has lost the live name. If so, `lock`, a descriptor of the live file that the
+  // caller opened for this alone, holds the lock until it is closed. Where the file system keeps
+  // no locks, or `lock` did not open, none is held, and the rotation goes ahead as in a process of
+  // its own.
+  bool IsOursToRotate(int lock) const;
   void Rotate();
   std::string MakeRegexExpress() const;
 
