@@ -1,19 +1,23 @@
-// A small host for libmervick.so, on the simulated robot.
+// A small host for libmervick.so, on the simulated robot. kUsage below tells how to use it.
 //
-//   mervick_host [--data DIR] [--domain N]
-//
-// Each line of standard input is "HANDLER JSON", "wait task_result" or "wait cycle_result". Replies
-// and events go to standard output, log lines to standard error.
+// Standard output carries one answer for each line of input, in order, the events as they come,
+// and the library's own "Control end." line after every slice, which it prints there itself. Log
+// lines go to standard error.
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "brelvok/common/log/log.hpp"
 #include "brelvok/common/os.hpp"
@@ -35,20 +39,38 @@ void print(std::FILE* stream, const std::string& line) {
   std::fflush(stream);
 }
 
+constexpr char kUsage[] = R"(Usage: mervick_host [--data DIR] [--domain N]
+
+Plays a server of libmervick.so, on the simulated robot. Each line of standard input is
+  HANDLER JSON  calls that handler, e.g. stopControlFun {}
+  wait TYPE     waits for the next task_result or cycle_result event that no wait has taken,
+                until the next line or the end of input
+and gets one line on standard output, in order: "reply STATUS JSON", "waited TYPE", "unmet TYPE"
+(the next line or the end of input came first) or "unknown ...". Events come as "event JSON", and
+the library prints "Control end." after each slice of a route. The handlers are listed in
+examples/handlers.hpp and described in docs/commands.md.
+
+  --data DIR   the directory of the file service; a temporary one by default, deleted at the end
+  --domain N   the DDS domain, on the loopback interface; 42 by default
+  --help       this text
+)";
+
 struct Options {
   std::optional<fs::path> data;
   int domain = 42;
 };
 
-Options parseOptions(int argc, char** argv) {
+// Nothing for --help. Throws for an unknown option or a bad value.
+std::optional<Options> parseOptions(const std::vector<std::string>& arguments) {
   Options options;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string name = argv[i];
-    std::istringstream value(i + 1 < argc ? argv[i + 1] : "");
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& name = arguments[i];
+    if (name == "--help") return std::nullopt;
+    std::istringstream value(i + 1 < arguments.size() ? arguments[++i] : "");
     if (name == "--data" && !value.str().empty()) {
       options.data = fs::absolute(value.str());
     } else if (name != "--domain" || !(value >> options.domain) || !value.eof()) {
-      throw std::invalid_argument("usage: mervick_host [--data DIR] [--domain N]");
+      throw std::invalid_argument("bad option or value: " + name);
     }
   }
   return options;
@@ -74,42 +96,76 @@ class DataDirectory {
   bool isTemporary_;
 };
 
-// Prints the events and counts those that no wait has consumed yet.
-class Events {
+// What the host waits for: the lines of standard input, which a thread of its own reads, and the
+// events, which it prints and counts until a wait takes them.
+class Inbox {
  public:
+  enum class Wait { kMet, kUnmet, kUnknownType };
+
+  // The thread is detached, as a host that fails ends without waiting for the end of its input; it
+  // keeps the inbox alive.
+  static std::shared_ptr<Inbox> readStandardInput() {
+    auto inbox = std::make_shared<Inbox>();
+    std::thread([inbox] {
+      for (std::string line; std::getline(std::cin, line);) inbox->add(line);
+      inbox->add(std::nullopt);
+    }).detach();
+    return inbox;
+  }
+
+  // Nothing at the end of input.
+  std::optional<std::string> nextLine() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !lines_.empty(); });
+    std::optional<std::string> line = std::move(lines_.front());
+    if (line) lines_.pop_front();
+    return line;
+  }
+
+  // Waits for the next event of `type` that no wait has taken, until the next line or the end of
+  // input comes.
+  Wait wait(const std::string& type) {
+    std::unique_lock lock(mutex_);
+    const auto unconsumed = unconsumed_.find(type);
+    if (unconsumed == unconsumed_.end()) return Wait::kUnknownType;
+    changed_.wait(lock, [&] { return unconsumed->second > 0 || !lines_.empty(); });
+    if (unconsumed->second == 0) return Wait::kUnmet;
+    --unconsumed->second;
+    return Wait::kMet;
+  }
+
   void publish(const std::string& event) {
     print(stdout, "event " + event);
     std::lock_guard lock(mutex_);
     for (auto& [type, count] : unconsumed_) {
       if (event.rfind(R"({"type":")" + type, 0) == 0) ++count;
     }
-    published_.notify_all();
-  }
-
-  // False for an unknown type.
-  bool wait(const std::string& type) {
-    std::unique_lock lock(mutex_);
-    if (unconsumed_.count(type) == 0) return false;
-    published_.wait(lock, [&] { return unconsumed_[type] > 0; });
-    --unconsumed_[type];
-    return true;
+    changed_.notify_all();
   }
 
  private:
+  // Nothing for the end of input, which stays last.
+  void add(std::optional<std::string> line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+    changed_.notify_all();
+  }
+
   std::mutex mutex_;
-  std::condition_variable published_;
+  std::condition_variable changed_;
+  std::deque<std::optional<std::string>> lines_;
   std::map<std::string, int> unconsumed_{{"task_result", 0}, {"cycle_result", 0}};
 };
 
 // What a real host's own libraries do: carry log lines, events and door requests, and run the slice
 // operations around each slice. This robot is the legged model.
-void connectRobot(slam::CommandFun& commands, Events& events) {
+void connectRobot(slam::CommandFun& commands, Inbox& inbox) {
   slam::OperateControl& executor = commands.operateControl;
   mervick::sim::Callbacks callbacks;
   callbacks.onLog = [](int level, const std::string& line) {
     print(stderr, "log " + std::to_string(level) + " " + line);
   };
-  callbacks.onEvent = [&](const std::string& event) { events.publish(event); };
+  callbacks.onEvent = [&](const std::string& event) { inbox.publish(event); };
   callbacks.onSwitchRequest = [&](const std::string& type, int typeId, bool state) {
     std::string reply;
     commands.setDoorStatusFun(R"({"data":{"type":")" + type + R"(","typeId":)" +
@@ -125,24 +181,27 @@ void connectRobot(slam::CommandFun& commands, Events& events) {
   logging::Logger::getInstance().start();
 }
 
-void serve(slam::CommandFun& commands, Events& events) {
-  for (std::string line; std::getline(std::cin, line);) {
-    std::istringstream words(line);
-    std::string name, argument;
-    if (!(words >> name)) continue;
-    std::getline(words >> std::ws, argument);
-
-    if (name == "wait") {
-      if (!events.wait(argument)) print(stderr, "unknown event type: " + argument);
-    } else if (const auto found = mervick::handlers().find(name);
-               found != mervick::handlers().end()) {
-      std::string reply;
-      const int status = (commands.*found->second)(argument, reply, 0);
-      print(stdout, "reply " + std::to_string(status) + " " + reply);
-    } else {
-      print(stderr, "unknown handler: " + name);
+std::string answer(slam::CommandFun& commands, Inbox& inbox, const std::string& line) {
+  std::istringstream words(line);
+  std::string name, argument;
+  words >> name;
+  std::getline(words >> std::ws, argument);
+  if (name == "wait") {
+    switch (inbox.wait(argument)) {
+      case Inbox::Wait::kMet:
+        return "waited " + argument;
+      case Inbox::Wait::kUnmet:
+        return "unmet " + argument;
+      case Inbox::Wait::kUnknownType:
+        return "unknown event type \"" + argument + "\"; see mervick_host --help";
     }
   }
+  if (const auto found = mervick::handlers().find(name); found != mervick::handlers().end()) {
+    std::string reply;
+    const int status = (commands.*found->second)(argument, reply, 0);
+    return "reply " + std::to_string(status) + " " + reply;
+  }
+  return "unknown handler \"" + name + "\"; see mervick_host --help";
 }
 
 void run(const Options& options) {
@@ -153,7 +212,7 @@ void run(const Options& options) {
 
   // All that the library is given must outlive it.
   const DataDirectory data(options.data);
-  Events events;
+  const std::shared_ptr<Inbox> inbox = Inbox::readStandardInput();
   SharedMemory slamClient;
   slam::SportControl sportControl;
   slam::cylinder_recharge::CylinderRecharge cylinderRecharge;
@@ -171,17 +230,30 @@ void run(const Options& options) {
   executor.gamepad.smoothing = 0.5f;
   executor.gamepad.deadZone = 0.01f;
   globalInfo.doorWaitSeconds = 5;
-  connectRobot(commands, events);
+  connectRobot(commands, *inbox);
 
   executor.Init();
-  serve(commands, events);
+  while (const std::optional<std::string> line = inbox->nextLine()) {
+    print(stdout, answer(commands, *inbox, *line));
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::optional<Options> options;
   try {
-    run(parseOptions(argc, argv));
+    options = parseOptions({argv + 1, argv + argc});
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "mervick_host: %s\n\n%s", error.what(), kUsage);
+    return 2;
+  }
+  if (!options) {
+    std::fputs(kUsage, stdout);
+    return EXIT_SUCCESS;
+  }
+  try {
+    run(*options);
     return EXIT_SUCCESS;
   } catch (const std::exception& exception) {
     print(stderr, std::string("mervick_host: ") + exception.what());

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "support/child_process.hpp"
 #include "support/peer.hpp"
@@ -10,7 +14,42 @@
 namespace mervick::test {
 namespace {
 
+using testing::ElementsAreArray;
 using testing::HasSubstr;
+
+ChildProcess startHost(const Strings& options = {},
+                       ChildProcess::Errors errors = ChildProcess::Errors::kInherit) {
+  Strings command = {MERVICK_HOST, "--domain", std::to_string(leasedDomain())};
+  command.insert(command.end(), options.begin(), options.end());
+  return ChildProcess(command, errors);
+}
+
+bool isAnswer(const std::string& line) {
+  for (const char* form : {"reply ", "waited ", "unmet ", "unknown "}) {
+    if (line.rfind(form, 0) == 0) return true;
+  }
+  return false;
+}
+
+// Sends one line and reads up to its answer. Gives all that it read, each line with its line end.
+std::string send(ChildProcess& host, const std::string& line) {
+  host.write(line + "\n");
+  std::string read;
+  for (std::optional<std::string> output; !output || !isAnswer(*output);) {
+    output = host.readLine();
+    if (!output) throw std::runtime_error("the host ended before it answered " + line);
+    read += *output + "\n";
+  }
+  return read;
+}
+
+// The lines of `output`, without their line ends.
+Strings linesOf(const std::string& output) {
+  Strings lines;
+  std::istringstream stream(output);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
 
 // The parameter tells whether the sport service is present.
 class Host : public testing::TestWithParam<bool> {};
@@ -19,31 +58,85 @@ TEST_P(Host, ServesItsInputAndShutsDownInTheMiddleOfAPatrol) {
   std::optional<Peer> peer;
   if (GetParam()) peer.emplace();
   const TempDir data;
-  ChildProcess host(
-      {MERVICK_HOST, "--data", data.path(), "--domain", std::to_string(leasedDomain())},
-      ChildProcess::Errors::kMerge);
+  ChildProcess host = startHost({"--data", data.path()}, ChildProcess::Errors::kMerge);
   const auto write = [](const std::string& path) {
     return "fileWriteFun " + request(R"("params":"x","address":)" + jsonString(path));
   };
+  std::string output;
   for (const std::string& line :
-       Strings{"noSuchFun {}", "", "nodeNavFun " + Rig::toNode(2), "wait task_result",
-               write(data / "a.txt"), write(data / "../a.txt"),
-               "cyclesNavFun " + Rig::patrol("[1,3]", 1000), "wait cycle_result"}) {
-    host.write(line + "\n");
+       Strings{"nodeNavFun " + Rig::toNode(2), "wait task_result", write(data / "a.txt"),
+               write(data / "../a.txt"), "cyclesNavFun " + Rig::patrol("[1,3]", 1000),
+               "wait cycle_result"}) {
+    output += send(host, line);
   }
   host.closeInput();
 
-  const std::string output = host.readAll();
+  output += host.readAll();
   EXPECT_EQ(host.wait(), 0) << output;
-  EXPECT_THAT(output, HasSubstr("unknown handler: noSuchFun\n"));
   EXPECT_THAT(output, HasSubstr(taskResult(0, "", 2) + "\n"));
+  EXPECT_THAT(output, HasSubstr("\nwaited task_result\n"));
   EXPECT_EQ(readFile(data / "a.txt"), "x");
   EXPECT_THAT(output, HasSubstr("\nreply 11 " + failure(11, 12, "The directory is illegal.").text));
   EXPECT_THAT(output, HasSubstr(R"("info":"Executing.")"));
+  EXPECT_THAT(output, HasSubstr("\nwaited cycle_result\n"));
   EXPECT_THAT(output, HasSubstr(R"("curState":1)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(SportService, Host, testing::Bool(), testing::PrintToStringParamName());
+
+TEST(HostInput, AnswersAStopTypedDuringAWaitThatNothingMeetsAndEndsWithItsInput) {
+  ChildProcess host = startHost();
+  host.write("wait task_result\n");
+  host.write("stopControlFun {}\n");
+  EXPECT_EQ(host.readLine(), "unmet task_result");
+  EXPECT_EQ(host.readLine(), "reply 0 " + success("Stop control successful.").text);
+  host.write("wait cycle_result\n");
+  host.closeInput();
+  EXPECT_EQ(host.readAll(), "unmet cycle_result\n");
+  EXPECT_EQ(host.wait(), 0);
+}
+
+TEST(HostInput, AnswersEveryLineWithOneLineOnStandardOutput) {
+  const std::string help = "; see mervick_host --help";
+  const std::vector<std::pair<std::string, std::string>> answers = {
+      {"noSuchFun {}", R"(unknown handler "noSuchFun")" + help},
+      {"", R"(unknown handler "")" + help},
+      {"help", R"(unknown handler "help")" + help},
+      {"stopControlFun{}", R"(unknown handler "stopControlFun{}")" + help},
+      {"wait", R"(unknown event type "")" + help},
+      {"wait task", R"(unknown event type "task")" + help},
+      {"wait task_result", "unmet task_result"},
+      {"stopControlFun {}", "reply 0 " + success("Stop control successful.").text},
+  };
+  ChildProcess host = startHost();
+  Strings expected;
+  for (const auto& [line, answer] : answers) {
+    host.write(line + "\n");
+    expected.push_back(answer);
+  }
+  host.closeInput();
+  EXPECT_THAT(linesOf(host.readAll()), ElementsAreArray(expected));
+  EXPECT_EQ(host.wait(), 0);
+}
+
+TEST(HostInput, GivesItsUsageForHelpAndForABadOption) {
+  struct Case {
+    Strings options;
+    int status;
+  };
+  for (const auto& [options, status] :
+       {Case{{"--help"}, 0}, Case{{"--data"}, 2}, Case{{"--domain", "x"}, 2}, Case{{"-h"}, 2}}) {
+    // Help goes to standard output, the usage for a bad option to standard error.
+    ChildProcess host = startHost(
+        options, status == 0 ? ChildProcess::Errors::kInherit : ChildProcess::Errors::kMerge);
+    const std::string output = host.readAll();
+    EXPECT_EQ(host.wait(), status) << options[0];
+    for (const char* part : {"Usage: mervick_host", "HANDLER JSON", "wait TYPE",
+                             "examples/handlers.hpp", "docs/commands.md"}) {
+      EXPECT_THAT(output, HasSubstr(part)) << options[0];
+    }
+  }
+}
 
 }  // namespace
 }  // namespace mervick::test

@@ -2,10 +2,12 @@
 // sport service, its lease service and the wireless controller. It uses idlc's generated C types
 // and nothing of libmervick.so, so that the two ends cannot share a mistake.
 //
-// Usage: mervick_peer DOMAIN [xcdr1|xcdr2]    It talks on the loopback interface only.
+// Usage: mervick_peer DOMAIN|lease [xcdr1|xcdr2]    It talks on the loopback interface only, in
+// DOMAIN or in one that it leases as the tests do (support/domain_lease.hpp) and holds until it
+// ends.
 //
-// It prints "ready", answers each line of standard input with one line, "ok ..." or "error ...",
-// and exits at the end of input.
+// It prints "ready DOMAIN", answers each line of standard input with one line, "ok ..." or "error
+// ...", and exits at the end of input.
 //
 //   wait TOPIC                  Until its writer of TOPIC has matched a reader.
 //   joystick LX LY RX RY KEYS   Writes a controller sample; answers with the CLOCK_MONOTONIC
@@ -42,6 +44,7 @@
 #include "brelvok_api/rpc.h"
 #include "brelvok_rk/wireless_controller.h"
 #include "peer/bare_participant.hpp"
+#include "support/domain_lease.hpp"
 #include "support/wait.hpp"
 
 namespace mervick::test {
@@ -261,8 +264,8 @@ class Peer {
   std::thread repeater_;
 };
 
-void answerCommands(Peer& peer) {
-  std::cout << "ready" << std::endl;
+void answerCommands(Peer& peer, dds_domainid_t domain) {
+  std::cout << "ready " << domain << std::endl;
   for (std::string line; std::getline(std::cin, line);) {
     try {
       const std::string result = peer.run(Arguments(line));
@@ -280,13 +283,16 @@ int main(int argc, char** argv) {
   const std::string encoding = argc > 2 ? argv[2] : "xcdr1";
   const bool xcdr2 = encoding == "xcdr2";
   if (argc < 2 || argc > 3 || (!xcdr2 && encoding != "xcdr1")) {
-    std::cerr << "Usage: mervick_peer DOMAIN [xcdr1|xcdr2]\n";
+    std::cerr << "Usage: mervick_peer DOMAIN|lease [xcdr1|xcdr2]\n";
     return 2;
   }
   try {
-    mervick::test::Peer peer(std::stoi(argv[1]),
+    const std::string domainArgument = argv[1];
+    const dds_domainid_t domain =
+        domainArgument == "lease" ? mervick::test::leaseDomain() : std::stoi(domainArgument);
+    mervick::test::Peer peer(domain,
                              xcdr2 ? DDS_DATA_REPRESENTATION_XCDR2 : DDS_DATA_REPRESENTATION_XCDR1);
-    mervick::test::answerCommands(peer);
+    mervick::test::answerCommands(peer, domain);
   } catch (const std::exception& error) {
     std::cerr << "mervick_peer: " << error.what() << '\n';
     return 1;

@@ -8,7 +8,7 @@
 namespace mervick::test {
 
 // A domain id that no other process on this machine has leased. It is the same on every call, and
-// stays leased until this process ends. Never 42, which is the demo's.
+// stays leased until this process ends (see support/domain_lease.hpp).
 int32_t leasedDomain();
 
 // Initialises the channel factory on the loopback interface and the leased domain, and releases it

@@ -13,7 +13,8 @@ namespace mervick::test {
 Peer::Peer(Encoding encoding)
     : process_({MERVICK_PEER, std::to_string(leasedDomain()),
                 encoding == Encoding::kXcdr2 ? "xcdr2" : "xcdr1"}) {
-  if (process_.readLine() != "ready") throw std::runtime_error("mervick_peer did not start");
+  if (process_.readLine() != "ready " + std::to_string(leasedDomain()))
+    throw std::runtime_error("mervick_peer did not start");
 }
 
 Peer::~Peer() {
