@@ -55,8 +55,18 @@ TEST(Json, TextComesBackInCanonicalForm) {
 
 TEST(Json, AParseErrorGivesItsByteOffset) {
   const std::pair<std::string, int> cases[] = {
-      {"  ", 2},  {"[1,]", 3}, {"{'a':1}", 1},          {"// x\n1", 0},
-      {"NaN", 0}, {"1 2", 2},  {"\xEF\xBB\xBF[1,]", 6}, {std::string(1'000'000, '['), 257},
+      {"  ", 2},
+      {"[1,]", 3},
+      {"{'a':1}", 1},
+      {"// x\n1", 0},
+      {"NaN", 0},
+      {"1 2", 2},
+      {"\xEF\xBB\xBF[1,]", 6},
+      {std::string(1'000'000, '['), 257},
+      // A NUL byte ends no text, also after a long string, which is parsed apart.
+      {std::string("1\0 2", 4), 1},
+      {std::string("\xEF\xBB\xBF{} \0", 7), 6},
+      {"[\"" + std::string(2000, 'x') + std::string("\"]\0", 3), 2004},
   };
   for (const auto& [text, offset] : cases) {
     const std::string& input = text;

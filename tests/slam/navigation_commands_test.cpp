@@ -3,6 +3,7 @@
 namespace mervick::test {
 namespace {
 
+using namespace std::string_literals;
 using NavigationCommands = RigTest;
 
 const std::string kAnyRequest = request(
@@ -48,6 +49,7 @@ TEST_F(NavigationCommands, NoFailureStartsARoute) {
     SCOPED_TRACE(row.handler);
     robot().startRecording();
     EXPECT_EQ(call(row.handler, std::string(1000000, '[')), kNoPose);
+    EXPECT_EQ(call(row.handler, kAnyRequest + "\0junk"s), kNoPose);
     refuse(row.poseSource);
     EXPECT_EQ(call(row.handler, kAnyRequest), kNoPose);
     EXPECT_THAT(argumentsOf("GraphManager"), IsEmpty());
@@ -300,8 +302,12 @@ TEST_F(NavigationCommands, OnlyWellFormedDoorFeedbackIsStored) {
               failure(2, 2, "Json data parsing error."));
   }
   EXPECT_THAT(logLines(), IsEmpty());
-  EXPECT_EQ(call("setDoorStatusFun", std::string(1000000, '[')).status, 2);
-  EXPECT_THAT(logLines(), ElementsAre("2 Json parse error."));
+  // Text after the JSON, also after a NUL byte, makes the request unreadable.
+  const std::string opens = request(R"("type":"door","typeId":3,"state":true)");
+  for (const std::string& text : {std::string(1000000, '['), opens + " junk", opens + "\0junk"s}) {
+    EXPECT_EQ(call("setDoorStatusFun", text), failure(2, 2, "Json data parsing error."));
+  }
+  EXPECT_EQ(logLines(), Strings(3, "2 Json parse error."));
   for (const char* other :
        {R"("type":"door","typeId":3,"state":false)", R"("type":"door","typeId":4,"state":true)",
         R"("type":"lift","typeId":3,"state":true)"}) {
@@ -309,7 +315,7 @@ TEST_F(NavigationCommands, OnlyWellFormedDoorFeedbackIsStored) {
     EXPECT_EQ(opening.wait_for(kWatch / 4), std::future_status::timeout);
   }
 
-  call("setDoorStatusFun", request(R"("type":"door","typeId":3,"state":true)"));
+  call("setDoorStatusFun", opens);
   EXPECT_TRUE(opening.get());
 }
 

@@ -13,10 +13,15 @@ const std::string kBadSpeed = "Sport mode or speed error.";
 const std::string kBadMode = "Sport mode error.";
 
 // A command that does not do what the simulated robot would: its result and the mode after it.
+// Built by a constructor, as a whole: inside a braced Case, GCC 12 at -O3 loses track of which
+// members of a nested aggregate its cleanups have built, and warns that they may be uninitialised.
 struct Quirk {
-  std::string command = {};
-  int result = 0;
-  std::optional<int> mode = {};
+  Quirk(std::string command = {}, int result = 0, std::optional<int> mode = {})
+      : command(std::move(command)), result(result), mode(mode) {}
+
+  std::string command;
+  int result;
+  std::optional<int> mode;
 };
 
 struct Case {

@@ -121,8 +121,13 @@ rapidjson::ParseResult ParseJson(const std::string& text, rapidjson::Document& d
   rapidjson::ParseResult result;
   auto parse = [&](rapidjson::Document& target) {
     Builder builder(target, survey);
-    rapidjson::StringStream stream(bulkSize == 0 ? text.c_str() : withoutBulk.c_str());
+    const std::string& parsed = bulkSize == 0 ? text : withoutBulk;
+    rapidjson::StringStream stream(parsed.c_str());
     result = rapidjson::Reader().Parse(stream, builder);
+    // Whatever the stream, the reader stops at a NUL byte as at the end: it must be the end.
+    if (!result.IsError() && stream.Tell() != parsed.size()) {
+      result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+    }
     return !result.IsError();
   };
   document.Populate(parse);
