@@ -113,8 +113,8 @@ class OperateControl {
   bool haltStoppedRun(EventNumber& event);
 
   // Ends every run for good, for the destructors: stops the route and waits for its thread. From
-  // then on no route, goal or patrol starts, and a stop that the controller refuses is asked again,
-  // here and by a start or an Init that is waiting for that run, until the slice ends.
+  // then on no route, goal or patrol starts, and a stop that the controller refuses is asked again
+  // until the slice ends: see docs/architecture.md, "What ends or holds what".
   void endRuns();
   bool acceptsRuns() const;
 
