@@ -78,12 +78,17 @@ bool hasEnded(const CycleFuture& cycle) {
   return cycle.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-// Gives the number of the cycle's last event. `ended` has no state before the first cycle.
-OperateControl::EventNumber waitForCycle(const CycleFuture& ended) {
-  if (!ended.valid()) return 0;
+// Logs whether the cycle has ended. `ended` has no state before the first cycle.
+void logWhetherEnded(const CycleFuture& ended) {
+  if (!ended.valid()) return;
   logInfo(hasEnded(ended) ? "Cycles nav thread is already completed."
                           : "Cycles nav thread is still running...");
-  return ended.get();
+}
+
+// Logs as logWhetherEnded does, and returns once the cycle has ended.
+void waitForCycle(const CycleFuture& ended) {
+  logWhetherEnded(ended);
+  if (ended.valid()) ended.get();
 }
 
 }  // namespace
@@ -145,9 +150,10 @@ int CommandFun::replaceCycle(const std::string& in, std::string& out,
     waitForCycle(cycleFuture);
     if (cycleThread.joinable()) cycleThread.join();
   }
-  // Unless the cycle starts, this command ends it, with the event that it posted, if any.
+  // Unless the cycle starts, this command ends it, whatever the reply, with the event that it
+  // posted, if any.
   OperateControl::EventNumber ownEvent = 0;
-  const auto refuse = [&](int status) {
+  const auto endUnstarted = [&](int status) {
     cycle.set_value(ownEvent);
     return status;
   };
@@ -163,9 +169,9 @@ int CommandFun::replaceCycle(const std::string& in, std::string& out,
     if (!nodes.IsArray()) throw std::runtime_error("Key is not an array.");
     for (const auto& node : nodes.GetArray()) nodeList.push_back(JsonParse::as<int>(node));
   });
-  if (!isRead) return refuse(replyFailure(out, error::kBadRequest, kUnreadableText));
+  if (!isRead) return endUnstarted(replyFailure(out, error::kBadRequest, kUnreadableText));
   if (nodeList.size() < 2) {
-    return refuse(
+    return endUnstarted(
         replyFailure(out, error::kTooFewNodes, "The number of input nodes is less than 2."));
   }
 
@@ -173,9 +179,10 @@ int CommandFun::replaceCycle(const std::string& in, std::string& out,
   if (isOvertaken) {
     ownEvent = publishCycleEvent(
         Patrol(nodeList, cyclesNum).event(interruptedBetweenGoals(), kEndedEarly));
-    return refuse(status);
+    return endUnstarted(status);
   }
-  if (!operateControl.acceptsRuns()) return refuse(status);  // The library is being destroyed.
+  // The library is being destroyed.
+  if (!operateControl.acceptsRuns()) return endUnstarted(status);
   std::lock_guard lock(cycleMutex);
   const OperateControl::Moment previousStart = std::exchange(cycleStart, requested);
   cyclePromise = std::move(cycle);
@@ -210,7 +217,7 @@ int CommandFun::getHistoryCyclesNavStatusFun(const std::string&, std::string& ou
 bool CommandFun::setCycleNavThreadStop() {
   const CyclesStop stop = stopCycles(nullptr);
   operateControl.haltStoppedRun();
-  waitForCycle(stop.started);
+  logWhetherEnded(stop.started);  // lastEvent waits for it.
   operateControl.awaitPublished(stop.lastEvent());
   return true;
 }

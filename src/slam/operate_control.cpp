@@ -75,8 +75,8 @@ bool OperateControl::reloadControllerParameter() {
   logInfo("Reload controller parameter.");
   std::unique_lock starting(startMutex);
   std::shared_ptr<Run> stopped;
-  const bool isStopped = stopForRebuild(stopped);
-  bool reloaded = isStopped;
+  const bool hasRunEnded = stopForRebuild(stopped);
+  bool reloaded = hasRunEnded;
   if (reloaded) {
     std::lock_guard replacing(controllerMutex);
     controller.reset();
@@ -86,7 +86,7 @@ bool OperateControl::reloadControllerParameter() {
   }
   starting.unlock();
   // The publisher may start a route, which needs startMutex.
-  if (isStopped) awaitEventOf(stopped);
+  if (hasRunEnded) awaitEventOf(stopped);
   logInfo(reloaded ? "Reload controller parameter success" : "Stop thread failed");
   return reloaded;
 }

@@ -305,8 +305,7 @@ bool OperateControl::haltStoppedRun(EventNumber& event) {
 }
 
 void OperateControl::endRuns() {
-  // Before startMutex, whose holder may be waiting for a run whose stop the controller refused:
-  // from now on it asks again.
+  // Before startMutex: docs/architecture.md, "What ends or holds what", tells why.
   {
     std::lock_guard lock(stateMutex);
     isEnding = true;

@@ -126,8 +126,9 @@ class CommandFun {
   std::promise<OperateControl::EventNumber> cyclePromise;
   OperateControl::Moment cycleStart = 0;
 
-  // Guards all that follows. Taken before OperateControl's locks, so that a stop and the cycles
-  // that it ends are told apart in one step.
+  // Guards all that follows. A stop holds it while it records itself under stateMutex, the one
+  // lock taken under this one, so that the stop and the cycles that it ends are told apart in one
+  // step.
   std::mutex cycleMutex;
   CycleFuture cycleFuture;               // The last cycle started.
   std::vector<CycleFuture> askedCycles;  // Asked for, started or not, and not seen to end.

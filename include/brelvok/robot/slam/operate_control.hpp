@@ -113,8 +113,8 @@ class OperateControl {
   bool haltStoppedRun(EventNumber& event);
 
   // Ends every run for good, for the destructors: stops the route and waits for its thread. From
-  // then on no route, goal or patrol starts, and a stop that the controller refuses is asked again,
-  // here and by a start or an Init that is waiting for that run, until the slice ends.
+  // then on no route, goal or patrol starts, and a stop that the controller refuses is asked again
+  // until the slice ends: see docs/architecture.md, "What ends or holds what".
   void endRuns();
   bool acceptsRuns() const;
 
@@ -245,8 +245,9 @@ class OperateControl {
   EventNumber publishOutcome(const TaskResult& outcome, int32_t goal);
   // The last run, unless it began after the last stop.
   std::shared_ptr<Run> stoppedRun() const;
-  // Stops it until it has ended. False when the controller refuses, unless `untilEnded`: then it
-  // waits for the end, and once endRuns has begun it asks again every period while the run is in
+  // Stops `run`, and gives whether it has ended: true once it has, or when there is none, and false
+  // at once when the controller refuses. With `untilEnded` it waits for the end even then, and so
+  // always gives true; once endRuns has begun, it then asks again every period while the run is in
   // the controller.
   bool halt(const std::shared_ptr<Run>& run, bool untilEnded = false);
   // Waits for the event of `run`, which has ended, if there is one. Called with no lock held, as
@@ -261,8 +262,8 @@ class OperateControl {
   bool running() const;  // Stays true after a completed run.
   bool paused() const;
 
-  // As halt, and notes the moment for the slice operations (needs startMutex). Sets `stopped` to
-  // the run that it stopped.
+  // As halt, whether the run has ended included, and notes the moment for the slice operations
+  // (needs startMutex). Sets `stopped` to the run that it stopped.
   bool stopForRebuild(std::shared_ptr<Run>& stopped, bool untilEnded = false);
   void endThreads();       // Needs startMutex.
   void buildController();  // Needs controllerMutex exclusively.
