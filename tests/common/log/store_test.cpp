@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "brelvok/common/log/log_store.hpp"
 #include "common/log/fixtures.hpp"
@@ -213,17 +214,21 @@ bool AnotherProcessMayRotate() {
   return status == 0;
 }
 
-TEST_F(LogFiles, NoDescriptorOfTheFileThatTheProcessClosesLetsAnotherRotateMeanwhile) {
+// Whatever else of the process opens and closes the file, and another store that shares it.
+TEST_F(LogFiles, WhileOneRotatesTheFileNoOtherDoes) {
   const LogKeeperPtr keeper = KeeperOneByteShortOfItsLimit();
+  const LogKeeperPtr otherStore = Keeper();
   std::vector<bool> anotherMayRotate;
+  bool once = false;
   beforeRename = [&] {
     close(open("log.LOG", O_RDONLY));  // As a host that reads its own log does.
     anotherMayRotate.push_back(AnotherProcessMayRotate());
+    if (!std::exchange(once, true)) otherStore->Append("wxyz", true);  // Reaches its limit too.
   };
   EXPECT_TRUE(keeper->Append("d", true));
   beforeRename = nullptr;
   EXPECT_EQ(anotherMayRotate, std::vector<bool>({false, false}));
-  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG.1", "abcd"}, {"log.LOG.2", "older"}}));
+  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG.1", "abcdwxyz"}, {"log.LOG.2", "older"}}));
   EXPECT_EQ(out_.text(), "");
 }
 
