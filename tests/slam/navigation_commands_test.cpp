@@ -269,14 +269,15 @@ TEST_F(NavigationCommands, AHandlerThatEndsARunReturnsAfterItsEvent) {
   }
 }
 
-// A host whose publisher ends and starts runs itself, on the publishing thread.
+// A host whose publisher ends and starts runs itself, on the publishing thread. Its routes go to
+// node 2, hours away at a crawl, so that only its own stop ends them; the robot stands on node 1.
 TEST_F(NavigationCommands, APublisherMayEndRunsWithoutWaitingForItself) {
   startLongRoute();
   std::atomic<int> reactions{0};
   sim::Callbacks callbacks;
   callbacks.onEvent = [&](const std::string& event) {
     if (event.find("task_result") == std::string::npos || ++reactions > 2) return;
-    call("nodeNavFun", toNode(1));
+    call("nodeNavFun", toNode(2));
     call("stopControlFun");
     call("cyclesNavFun", patrol("[1,2]", 1));
     commands->setCycleNavThreadStop();
@@ -287,7 +288,11 @@ TEST_F(NavigationCommands, APublisherMayEndRunsWithoutWaitingForItself) {
   EXPECT_TRUE(eventually([&] { return reactions > 2; }));
   robot().setCallbacks({});
   commands->setCycleNavThreadStop();
-  EXPECT_THAT(events("task_result"), Contains(taskResult(15, kStopped, 1)));
+  // The patrol's goals come later, so the second event is the end of the publisher's route.
+  const Strings ended = events("task_result");
+  ASSERT_GE(ended.size(), 2u);
+  EXPECT_THAT(Strings(ended.begin(), ended.begin() + 2),
+              ElementsAre(taskResult(15, kStopped, 3), taskResult(15, kStopped, 2)));
 }
 
 TEST_F(NavigationCommands, OnlyWellFormedDoorFeedbackIsStored) {
