@@ -214,21 +214,39 @@ bool AnotherProcessMayRotate() {
   return status == 0;
 }
 
-// Whatever else of the process opens and closes the file, and another store that shares it.
+// Whether a child with this process's `keeper` and its descriptors, once it reaches its limit,
+// rotates the file.
+bool AForkedChildRotates(LogKeeper& keeper) {
+  const pid_t child = fork();
+  if (child == 0) {
+    beforeRename = nullptr;
+    keeper.Append("x", true);
+    _exit(access("log.LOG", F_OK) == 0 ? 1 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  return status == 0;
+}
+
+// Whatever else of the process opens and closes the file, another store that shares it, and a child
+// forked with the keeper's descriptors.
 TEST_F(LogFiles, WhileOneRotatesTheFileNoOtherDoes) {
   const LogKeeperPtr keeper = KeeperOneByteShortOfItsLimit();
   const LogKeeperPtr otherStore = Keeper();
   std::vector<bool> anotherMayRotate;
+  std::vector<bool> aChildRotates;
   bool once = false;
   beforeRename = [&] {
     close(open("log.LOG", O_RDONLY));  // As a host that reads its own log does.
     anotherMayRotate.push_back(AnotherProcessMayRotate());
+    aChildRotates.push_back(AForkedChildRotates(*keeper));
     if (!std::exchange(once, true)) otherStore->Append("wxyz", true);  // Reaches its limit too.
   };
   EXPECT_TRUE(keeper->Append("d", true));
   beforeRename = nullptr;
   EXPECT_EQ(anotherMayRotate, std::vector<bool>({false, false}));
-  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG.1", "abcdwxyz"}, {"log.LOG.2", "older"}}));
+  EXPECT_EQ(aChildRotates, std::vector<bool>({false, false}));
+  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG.1", "abcdxwxyzx"}, {"log.LOG.2", "older"}}));
   EXPECT_EQ(out_.text(), "");
 }
 
