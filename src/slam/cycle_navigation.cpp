@@ -78,23 +78,23 @@ bool hasEnded(const CycleFuture& cycle) {
   return cycle.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-// Logs whether the cycle has ended. `ended` has no state before the first cycle.
-void logWhetherEnded(const CycleFuture& ended) {
-  if (!ended.valid()) return;
-  logInfo(hasEnded(ended) ? "Cycles nav thread is already completed."
+// Logs whether `cycle` has ended. Before the first cycle it has no state, and nothing is logged.
+void logWhetherEnded(const CycleFuture& cycle) {
+  if (!cycle.valid()) return;
+  logInfo(hasEnded(cycle) ? "Cycles nav thread is already completed."
                           : "Cycles nav thread is still running...");
 }
 
-// Logs as logWhetherEnded does, and returns once the cycle has ended.
-void waitForCycle(const CycleFuture& ended) {
-  logWhetherEnded(ended);
-  if (ended.valid()) ended.get();
+// Logs as logWhetherEnded does, and returns once `cycle` has ended.
+void waitForCycle(const CycleFuture& cycle) {
+  logWhetherEnded(cycle);
+  if (cycle.valid()) cycle.get();
 }
 
 }  // namespace
 
 // The number of the last event of all the cycles that it ended, once they have ended.
-OperateControl::EventNumber CommandFun::CyclesStop::lastEvent() const {
+OperateControl::EventNumber CommandFun::CyclesStop::awaitLastEvent() const {
   OperateControl::EventNumber last = started.valid() ? started.get() : 0;
   for (const CycleFuture& cycle : asked) last = std::max(last, cycle.get());
   return last;
@@ -135,7 +135,7 @@ int CommandFun::cyclesNavFun(const std::string& in, std::string& out, int) {
   operateControl.haltStoppedRun(routeEvent);
   const int status = replaceCycle(in, out, stop.moment, cycle, ended);
   // Not under cycleCommandMutex, which the host's publisher may need for a patrol of its own.
-  operateControl.awaitPublished(std::max(routeEvent, stop.lastEvent()));
+  operateControl.awaitPublished(std::max(routeEvent, stop.awaitLastEvent()));
   return status;
 }
 
@@ -181,7 +181,10 @@ int CommandFun::replaceCycle(const std::string& in, std::string& out,
         Patrol(nodeList, cyclesNum).event(interruptedBetweenGoals(), kEndedEarly));
     return endUnstarted(status);
   }
-  // The library is being destroyed.
+  // The library is being destroyed, which ends this cycle as a stop just after its start would. The
+  // reply stays a success, as for an overtaken cycle or a route that a stop ends while it is
+  // planned: it judges the request, not what came after it. No event is posted, so that the
+  // publishing of events during destruction comes to an end.
   if (!operateControl.acceptsRuns()) return endUnstarted(status);
   std::lock_guard lock(cycleMutex);
   const OperateControl::Moment previousStart = std::exchange(cycleStart, requested);
@@ -217,8 +220,8 @@ int CommandFun::getHistoryCyclesNavStatusFun(const std::string&, std::string& ou
 bool CommandFun::setCycleNavThreadStop() {
   const CyclesStop stop = stopCycles(nullptr);
   operateControl.haltStoppedRun();
-  logWhetherEnded(stop.started);  // lastEvent waits for it.
-  operateControl.awaitPublished(stop.lastEvent());
+  logWhetherEnded(stop.started);  // awaitLastEvent waits for it.
+  operateControl.awaitPublished(stop.awaitLastEvent());
   return true;
 }
 

@@ -87,6 +87,8 @@ bool OperateControl::reloadControllerParameter() {
   starting.unlock();
   // The publisher may start a route, which needs startMutex.
   if (hasRunEnded) awaitEventOf(stopped);
+  // Peers expect this text for every failed reload, also one whose stop was accepted but whose new
+  // controller failed to initialise.
   logInfo(reloaded ? "Reload controller parameter success" : "Stop thread failed");
   return reloaded;
 }

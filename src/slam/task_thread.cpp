@@ -344,8 +344,9 @@ bool OperateControl::halt(const std::shared_ptr<Run>& run, bool untilEnded) {
     if (!untilEnded) return false;
   }
   // A stop_task that overtakes the task thread on its way into execute_task finds no slice to end,
-  // and the robot would then drive the whole slice. A refused one is asked again only once the
-  // executor ends, as a slice that the controller holds paused would otherwise never end.
+  // and the robot would then drive the whole slice, so an accepted one is asked again while the run
+  // is in the controller. A refused one is asked again only once endRuns has begun, as a slice that
+  // the controller holds paused would otherwise never end.
   while (!run->endsWithin(kStopRepeatPeriod)) {
     if (run->isInController && (isAccepted || !acceptsRuns())) askToStop();
   }

@@ -100,7 +100,7 @@ class CommandFun {
   // asked for before it that had not ended yet.
   struct CyclesStop {
     // Waits until they have ended, and gives the number of the last of their events.
-    OperateControl::EventNumber lastEvent() const;
+    OperateControl::EventNumber awaitLastEvent() const;
 
     OperateControl::Moment moment;
     CycleFuture started;
@@ -126,9 +126,9 @@ class CommandFun {
   std::promise<OperateControl::EventNumber> cyclePromise;
   OperateControl::Moment cycleStart = 0;
 
-  // Guards all that follows. A stop holds it while it records itself under stateMutex, the one
-  // lock taken under this one, so that the stop and the cycles that it ends are told apart in one
-  // step.
+  // Guards all that follows. cycleFuture is written under both locks, so cycleCommandMutex alone is
+  // enough to read it. A stop holds this one while it records itself under stateMutex, the one lock
+  // taken under this one, so that the stop and the cycles that it ends are told apart in one step.
   std::mutex cycleMutex;
   CycleFuture cycleFuture;               // The last cycle started.
   std::vector<CycleFuture> askedCycles;  // Asked for, started or not, and not seen to end.

@@ -245,10 +245,11 @@ class OperateControl {
   EventNumber publishOutcome(const TaskResult& outcome, int32_t goal);
   // The last run, unless it began after the last stop.
   std::shared_ptr<Run> stoppedRun() const;
-  // Stops `run`, and gives whether it has ended: true once it has, or when there is none, and false
-  // at once when the controller refuses. With `untilEnded` it waits for the end even then, and so
-  // always gives true; once endRuns has begun, it then asks again every period while the run is in
-  // the controller.
+  // Stops `run`. True when there is none, or once it has ended, which it waits for when the
+  // controller accepts. False at once when the controller refuses or throws: the run then ends
+  // after its present slice, and nothing has waited for that. With `untilEnded` it waits for the
+  // end even after a refusal, and so always gives true; once endRuns has begun, it then asks again
+  // every period while the run is in the controller.
   bool halt(const std::shared_ptr<Run>& run, bool untilEnded = false);
   // Waits for the event of `run`, which has ended, if there is one. Called with no lock held, as
   // the publisher may start or stop runs.
