@@ -58,7 +58,7 @@ Left to itself it grants and renews leases, reports a version, and answers any o
 code 0 and the call's own parameter and binary.
 
 Beside "mervick_host --domain DOMAIN", "hold 0 0 0 0 256" holds A down, which stops a route with
-code 14, as does "hold 0.5 0 0 0 0", a stick pushed; "joystick 0 0 0 0 0" lets go.
+code 14, as does "hold 0.5 0 0 0 0", a stick pushed; "hold 0 0 0 0 0" lets go.
 )";
 
 using Request = brelvok_api_msg_dds__Request_;
