@@ -138,5 +138,37 @@ TEST(HostInput, GivesItsUsageForHelpAndForABadOption) {
   }
 }
 
+// The peer is what a person runs beside the host to play the wireless controller.
+TEST(PeerCommandLine, GivesItsUsageForHelpAndNamesABadArgument) {
+  ChildProcess help({MERVICK_PEER, "--help"});
+  const std::string usage = help.readAll();
+  EXPECT_EQ(help.wait(), 0);
+  for (const char* part : {"Usage: mervick_peer DOMAIN|lease", "hold LX LY RX RY KEYS", "256"}) {
+    EXPECT_THAT(usage, HasSubstr(part));
+  }
+
+  struct Case {
+    Strings arguments;
+    std::string complaint;
+  };
+  for (const auto& [arguments, complaint] : {
+           Case{{"x"}, "bad argument: x"},
+           Case{{"--domain", "5"}, "bad argument: --domain"},
+           Case{{}, "missing DOMAIN"},
+           Case{{"99999999999"}, "bad argument: 99999999999"},
+           Case{{"-1"}, "bad argument: -1"},
+           Case{{"5x"}, "bad argument: 5x"},
+           Case{{"233"}, "bad argument: 233"},  // Cyclone's ports for it would pass 65535.
+           Case{{"lease", "xcdr3"}, "bad argument: xcdr3"},
+           Case{{"lease", "xcdr2", "x"}, "bad argument: x"},
+       }) {
+    Strings command = {MERVICK_PEER};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess peer(command, ChildProcess::Errors::kMerge);
+    EXPECT_EQ(peer.readAll(), "mervick_peer: " + complaint + "\n\n" + usage) << complaint;
+    EXPECT_EQ(peer.wait(), 2) << complaint;
+  }
+}
+
 }  // namespace
 }  // namespace mervick::test

@@ -1,35 +1,13 @@
-// mervick_peer plays the robot's other processes for the tests, the benchmarks and the demo: the
-// sport service, its lease service and the wireless controller. It uses idlc's generated C types
-// and nothing of libmervick.so, so that the two ends cannot share a mistake.
-//
-// Usage: mervick_peer DOMAIN|lease [xcdr1|xcdr2]    It talks on the loopback interface only, in
-// DOMAIN or in one that it leases as the tests do (support/domain_lease.hpp) and holds until it
-// ends.
-//
-// It prints "ready DOMAIN", answers each line of standard input with one line, "ok ..." or "error
-// ...", and exits at the end of input.
-//
-//   wait TOPIC                  Until its writer of TOPIC has matched a reader.
-//   joystick LX LY RX RY KEYS   Writes a controller sample; answers with the CLOCK_MONOTONIC
-//                               nanoseconds just before the write.
-//   hold LX LY RX RY KEYS       The same, and repeats it as a real controller does, until the
-//                               next "joystick" or "hold".
-//   answer API CODE [DATA]      Answers that API so from now on.
-//   mute API                    Does not answer that API from now on.
-//   reply ID API CODE [DATA]    Writes a sport reply now.
-//   revoke                      Forgets every lease.
-//   next SERVICE                Waits for the oldest request, no-op probes aside, that "next" has
-//                               not yet shown: ID API LEASE PRIORITY NOREPLY BINARY-SIZE PARAMETER
-//   mirror request|response|joystick
-//                               Copies that message type from "mirror/KIND/in" to
-//                               "mirror/KIND/out".
-//
-// Left to itself it grants and renews leases, reports a version, and answers any other call with
-// code 0 and the call's own parameter and binary.
+// mervick_peer plays the robot's other processes for the tests, the benchmarks and the demo, and
+// for a person beside the example host; kUsage below tells how to use it. It uses idlc's generated
+// C types and nothing of libmervick.so, so that the two ends cannot share a mistake.
 #include <dds/dds.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <map>
@@ -40,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "brelvok_api/rpc.h"
 #include "brelvok_rk/wireless_controller.h"
@@ -49,6 +28,38 @@
 
 namespace mervick::test {
 namespace {
+
+constexpr char kUsage[] = R"(Usage: mervick_peer DOMAIN|lease [xcdr1|xcdr2]
+
+Plays the robot's other processes: the sport service, its lease service and the wireless
+controller. It talks on the loopback interface only, in the DDS domain DOMAIN, from 0 to 232, or
+with "lease" in one that no test or demo on this machine holds, which it keeps until it ends. Its
+writers use the encoding given, XCDR1 by default.
+
+It prints "ready DOMAIN", answers each line of standard input with one line, "ok ..." or
+"error ...", and exits at the end of input.
+
+  wait TOPIC                  waits until its writer of TOPIC has matched a reader
+  joystick LX LY RX RY KEYS   writes a controller sample: the sticks' axes, and the buttons held,
+                              one bit each (256 is A); answers with the CLOCK_MONOTONIC
+                              nanoseconds just before the write
+  hold LX LY RX RY KEYS       the same, and repeats it every 20 ms as a real controller does,
+                              until the next "joystick" or "hold"
+  answer API CODE [DATA]      answers that API so from now on
+  mute API                    does not answer that API from now on
+  reply ID API CODE [DATA]    writes a sport reply now
+  revoke                      forgets every lease
+  next SERVICE                waits for the oldest request, no-op probes aside, that "next" has
+                              not yet shown: ID API LEASE PRIORITY NOREPLY BINARY-SIZE PARAMETER
+  mirror request|response|joystick
+                              copies that message type from "mirror/KIND/in" to "mirror/KIND/out"
+
+Left to itself it grants and renews leases, reports a version, and answers any other call with
+code 0 and the call's own parameter and binary.
+
+Beside "mervick_host --domain DOMAIN", "hold 0 0 0 0 256" holds A down, which stops a route with
+code 14, as does "hold 0.5 0 0 0 0", a stick pushed; "hold 0 0 0 0 0" lets go.
+)";
 
 using Request = brelvok_api_msg_dds__Request_;
 using Response = brelvok_api_msg_dds__Response_;
@@ -276,23 +287,64 @@ void answerCommands(Peer& peer, dds_domainid_t domain) {
   }
 }
 
+struct Options {
+  std::optional<dds_domainid_t> domain;  // Nothing to lease one.
+  dds_data_representation_id_t representation = DDS_DATA_REPRESENTATION_XCDR1;
+};
+
+// Cyclone's ports for a domain begin at 7400 + 250 * its id; above this one they pass 65535.
+constexpr dds_domainid_t kHighestDomain = 232;
+
+// Nothing for --help. Throws for a bad or missing argument.
+std::optional<Options> parseArguments(const std::vector<std::string>& arguments) {
+  if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
+    return std::nullopt;
+  }
+  if (arguments.empty()) throw std::invalid_argument("missing DOMAIN");
+  const auto bad = [](const std::string& argument) {
+    return std::invalid_argument("bad argument: " + argument);
+  };
+
+  Options options;
+  if (const std::string& domain = arguments[0]; domain != "lease") {
+    const char* const end = domain.data() + domain.size();
+    dds_domainid_t id = 0;
+    const auto [stop, error] = std::from_chars(domain.data(), end, id);
+    if (error != std::errc() || stop != end || id > kHighestDomain) throw bad(domain);
+    options.domain = id;
+  }
+  if (arguments.size() > 1) {
+    const std::string& encoding = arguments[1];
+    if (encoding == "xcdr2") {
+      options.representation = DDS_DATA_REPRESENTATION_XCDR2;
+    } else if (encoding != "xcdr1") {
+      throw bad(encoding);
+    }
+  }
+  if (arguments.size() > 2) throw bad(arguments[2]);
+  return options;
+}
+
 }  // namespace
 }  // namespace mervick::test
 
 int main(int argc, char** argv) {
-  const std::string encoding = argc > 2 ? argv[2] : "xcdr1";
-  const bool xcdr2 = encoding == "xcdr2";
-  if (argc < 2 || argc > 3 || (!xcdr2 && encoding != "xcdr1")) {
-    std::cerr << "Usage: mervick_peer DOMAIN|lease [xcdr1|xcdr2]\n";
+  namespace test = mervick::test;
+  std::optional<test::Options> options;
+  try {
+    options = test::parseArguments({argv + 1, argv + argc});
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "mervick_peer: " << error.what() << "\n\n" << test::kUsage;
     return 2;
   }
+  if (!options) {
+    std::cout << test::kUsage;
+    return EXIT_SUCCESS;
+  }
   try {
-    const std::string domainArgument = argv[1];
-    const dds_domainid_t domain =
-        domainArgument == "lease" ? mervick::test::leaseDomain() : std::stoi(domainArgument);
-    mervick::test::Peer peer(domain,
-                             xcdr2 ? DDS_DATA_REPRESENTATION_XCDR2 : DDS_DATA_REPRESENTATION_XCDR1);
-    mervick::test::answerCommands(peer, domain);
+    const dds_domainid_t domain = options->domain ? *options->domain : test::leaseDomain();
+    test::Peer peer(domain, options->representation);
+    test::answerCommands(peer, domain);
   } catch (const std::exception& error) {
     std::cerr << "mervick_peer: " << error.what() << '\n';
     return 1;
