@@ -3,6 +3,7 @@
 // Standard output carries one answer for each line of input, in order, the events as they come,
 // and the library's own "Control end." line after every slice, which it prints there itself. Log
 // lines go to standard error.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,18 @@ void connectRobot(slam::CommandFun& commands, Inbox& inbox) {
   logging::Logger::getInstance().start();
 }
 
+// The answer to a line that names what does not exist. It echoes at most the start of the name, as
+// a line may be megabytes long, and cuts it between characters.
+std::string unknown(const std::string& what, const std::string& name) {
+  constexpr size_t kLongest = 64;
+  size_t end = std::min(name.size(), kLongest);
+  while (end < name.size() && end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+    --end;  // back to the first byte of a UTF-8 sequence
+  }
+  return "unknown " + what + " \"" + name.substr(0, end) + (end < name.size() ? "..." : "") +
+         "\"; see mervick_host --help";
+}
+
 std::string answer(slam::CommandFun& commands, Inbox& inbox, const std::string& line) {
   std::istringstream words(line);
   std::string name, argument;
@@ -193,7 +206,7 @@ std::string answer(slam::CommandFun& commands, Inbox& inbox, const std::string& 
       case Inbox::Wait::kUnmet:
         return "unmet " + argument;
       case Inbox::Wait::kUnknownType:
-        return "unknown event type \"" + argument + "\"; see mervick_host --help";
+        return unknown("event type", argument);
     }
   }
   if (const auto found = mervick::handlers().find(name); found != mervick::handlers().end()) {
@@ -201,7 +214,7 @@ std::string answer(slam::CommandFun& commands, Inbox& inbox, const std::string& 
     const int status = (commands.*found->second)(argument, reply, 0);
     return "reply " + std::to_string(status) + " " + reply;
   }
-  return "unknown handler \"" + name + "\"; see mervick_host --help";
+  return unknown("handler", name);
 }
 
 void run(const Options& options) {

@@ -98,13 +98,20 @@ TEST(HostInput, AnswersAStopTypedDuringAWaitThatNothingMeetsAndEndsWithItsInput)
 
 TEST(HostInput, AnswersEveryLineWithOneLineOnStandardOutput) {
   const std::string help = "; see mervick_host --help";
+  const std::string huge(5 << 20, 'x');
+  const std::string cut = std::string(64, 'x') + "...";
+  std::string euros;
+  while (euros.size() < 100) euros += "\u20ac";
   const std::vector<std::pair<std::string, std::string>> answers = {
       {"noSuchFun {}", R"(unknown handler "noSuchFun")" + help},
       {"", R"(unknown handler "")" + help},
       {"help", R"(unknown handler "help")" + help},
       {"stopControlFun{}", R"(unknown handler "stopControlFun{}")" + help},
+      {huge + " {}", R"(unknown handler ")" + cut + '"' + help},
+      {euros, R"(unknown handler ")" + euros.substr(0, 63) + R"(...")" + help},
       {"wait", R"(unknown event type "")" + help},
       {"wait task", R"(unknown event type "task")" + help},
+      {"wait " + huge, R"(unknown event type ")" + cut + '"' + help},
       {"wait task_result", "unmet task_result"},
       {"stopControlFun {}", "reply 0 " + success("Stop control successful.").text},
   };
