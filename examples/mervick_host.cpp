@@ -51,7 +51,8 @@ and gets one line on standard output, in order: "reply STATUS JSON", "waited TYP
 the library prints "Control end." after each slice of a route. The handlers are listed in
 examples/handlers.hpp and described in docs/commands.md.
 
-  --data DIR   the directory of the file service; a temporary one by default, deleted at the end
+  --data DIR   the directory of the file service, named on standard error at the start; a
+               temporary one by default, deleted at the end
   --domain N   the DDS domain, on the loopback interface; 42 by default
   --help       this text
 )";
@@ -225,6 +226,7 @@ void run(const Options& options) {
 
   // All that the library is given must outlive it.
   const DataDirectory data(options.data);
+  print(stderr, "mervick_host: serving the files under " + data.path());
   const std::shared_ptr<Inbox> inbox = Inbox::readStandardInput();
   SharedMemory slamClient;
   slam::SportControl sportControl;

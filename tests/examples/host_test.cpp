@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -14,8 +15,10 @@
 namespace mervick::test {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 ChildProcess startHost(const Strings& options = {},
                        ChildProcess::Errors errors = ChildProcess::Errors::kInherit) {
@@ -51,6 +54,10 @@ Strings linesOf(const std::string& output) {
   return lines;
 }
 
+std::string fileWrite(const std::string& path) {
+  return "fileWriteFun " + request(R"("params":"x","address":)" + jsonString(path));
+}
+
 // The parameter tells whether the sport service is present.
 class Host : public testing::TestWithParam<bool> {};
 
@@ -59,13 +66,10 @@ TEST_P(Host, ServesItsInputAndShutsDownInTheMiddleOfAPatrol) {
   if (GetParam()) peer.emplace();
   const TempDir data;
   ChildProcess host = startHost({"--data", data.path()}, ChildProcess::Errors::kMerge);
-  const auto write = [](const std::string& path) {
-    return "fileWriteFun " + request(R"("params":"x","address":)" + jsonString(path));
-  };
   std::string output;
   for (const std::string& line :
-       Strings{"nodeNavFun " + Rig::toNode(2), "wait task_result", write(data / "a.txt"),
-               write(data / "../a.txt"), "cyclesNavFun " + Rig::patrol("[1,3]", 1000),
+       Strings{"nodeNavFun " + Rig::toNode(2), "wait task_result", fileWrite(data / "a.txt"),
+               fileWrite(data / "../a.txt"), "cyclesNavFun " + Rig::patrol("[1,3]", 1000),
                "wait cycle_result"}) {
     output += send(host, line);
   }
@@ -124,6 +128,32 @@ TEST(HostInput, AnswersEveryLineWithOneLineOnStandardOutput) {
   host.closeInput();
   EXPECT_THAT(linesOf(host.readAll()), ElementsAreArray(expected));
   EXPECT_EQ(host.wait(), 0);
+}
+
+TEST(HostInput, NamesTheFolderThatItServesOnStandardError) {
+  const TempDir given;
+  const std::string prefix = "mervick_host: serving the files under ";
+  // A relative folder is named as the absolute one; the host shares the test's working folder.
+  for (const std::optional<std::string>& data :
+       {std::optional<std::string>(fs::relative(given.path()).string()),
+        std::optional<std::string>()}) {
+    ChildProcess host =
+        startHost(data ? Strings{"--data", *data} : Strings{}, ChildProcess::Errors::kMerge);
+    std::optional<std::string> line;
+    while ((line = host.readLine()) && line->rfind(prefix, 0) != 0) {
+    }
+    ASSERT_TRUE(line);
+    const fs::path served = line->substr(prefix.size());
+    EXPECT_TRUE(served.is_absolute()) << served;
+    if (data) {
+      EXPECT_TRUE(fs::equivalent(served, given.path())) << served;
+    }
+    EXPECT_THAT(linesOf(send(host, fileWrite(served / "a.txt"))).back(), StartsWith("reply 0 "));
+    EXPECT_EQ(readFile(served / "a.txt"), "x");
+    EXPECT_EQ(host.wait(), 0);
+    // The temporary folder is deleted at the end.
+    EXPECT_EQ(fs::exists(served), data.has_value()) << served;
+  }
 }
 
 TEST(HostInput, GivesItsUsageForHelpAndForABadOption) {
