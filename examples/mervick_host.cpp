@@ -3,6 +3,10 @@
 // Standard output carries one answer for each line of input, in order, the events as they come,
 // and the library's own "Control end." line after every slice, which it prints there itself. Log
 // lines go to standard error.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "brelvok/common/log/log.hpp"
@@ -42,18 +47,26 @@ void print(std::FILE* stream, const std::string& line) {
 constexpr char kUsage[] = R"(Usage: mervick_host [--data DIR] [--domain N]
 
 Plays a server of libmervick.so, on the simulated robot. Each line of standard input is
-  HANDLER JSON  calls that handler, e.g. stopControlFun {}
-  wait TYPE     waits for the next task_result or cycle_result event that no wait has taken,
-                until the next line or the end of input
+  HANDLER JSON         calls that handler, e.g. stopControlFun {}
+  wait TYPE [SECONDS]  waits for the next task_result or cycle_result event that no wait has
+                       taken, for at most SECONDS (a decimal number, 20 by default)
 and gets one line on standard output, in order: "reply STATUS JSON", "waited TYPE", "unmet TYPE"
-(the next line or the end of input came first) or "unknown ...". Events come as "event JSON", and
-the library prints "Control end." after each slice of a route. The handlers are listed in
-examples/handlers.hpp and described in docs/commands.md.
+(the event did not come first) or "unknown ...". A wait holds the lines after it, so that a script
+piped or redirected into the host runs as written; at a terminal, the next line typed or the end
+of input also ends it. Events come as "event JSON", and the library prints "Control end." after
+each slice of a route. The handlers are listed in examples/handlers.hpp and described in
+docs/commands.md.
 
-  --data DIR   the directory of the file service; a temporary one by default, deleted at the end
+  --data DIR   the directory of the file service, named on standard error at the start; a
+               temporary one by default, deleted at the end
   --domain N   the DDS domain, on the loopback interface; 42 by default
   --help       this text
 )";
+
+using Seconds = std::chrono::duration<double>;
+constexpr Seconds kDefaultLimit{20};
+// Longer than any script needs, and short enough to add to the clock.
+constexpr Seconds kLongestLimit = std::chrono::hours(24 * 365);
 
 struct Options {
   std::optional<fs::path> data;
@@ -100,12 +113,14 @@ class DataDirectory {
 // events, which it prints and counts until a wait takes them.
 class Inbox {
  public:
-  enum class Wait { kMet, kUnmet, kUnknownType };
+  // A script piped or redirected in may be read whole at once, so only its event or its limit ends
+  // a wait. At a terminal, a line typed during a wait ends it too, so that a stop is not held.
+  explicit Inbox(bool isTerminal) : isTerminal_(isTerminal) {}
 
   // The thread is detached, as a host that fails ends without waiting for the end of its input; it
   // keeps the inbox alive.
   static std::shared_ptr<Inbox> readStandardInput() {
-    auto inbox = std::make_shared<Inbox>();
+    auto inbox = std::make_shared<Inbox>(isatty(STDIN_FILENO) == 1);
     std::thread([inbox] {
       for (std::string line; std::getline(std::cin, line);) inbox->add(line);
       inbox->add(std::nullopt);
@@ -122,16 +137,23 @@ class Inbox {
     return line;
   }
 
-  // Waits for the next event of `type` that no wait has taken, until the next line or the end of
-  // input comes.
-  Wait wait(const std::string& type) {
+  bool isEventType(const std::string& type) {
+    std::lock_guard lock(mutex_);
+    return unconsumed_.count(type) > 0;
+  }
+
+  // Waits for the next event of a known `type` that no wait has taken, for at most `limit`, and at
+  // a terminal until the next line or the end of input comes. False if the event did not come.
+  bool wait(const std::string& type, Seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
     std::unique_lock lock(mutex_);
-    const auto unconsumed = unconsumed_.find(type);
-    if (unconsumed == unconsumed_.end()) return Wait::kUnknownType;
-    changed_.wait(lock, [&] { return unconsumed->second > 0 || !lines_.empty(); });
-    if (unconsumed->second == 0) return Wait::kUnmet;
-    --unconsumed->second;
-    return Wait::kMet;
+    int& unconsumed = unconsumed_.at(type);
+    changed_.wait_until(lock, deadline,
+                        [&] { return unconsumed > 0 || (isTerminal_ && !lines_.empty()); });
+    if (unconsumed == 0) return false;
+    --unconsumed;
+    return true;
   }
 
   void publish(const std::string& event) {
@@ -151,6 +173,7 @@ class Inbox {
     changed_.notify_all();
   }
 
+  const bool isTerminal_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::optional<std::string>> lines_;
@@ -181,27 +204,56 @@ void connectRobot(slam::CommandFun& commands, Inbox& inbox) {
   logging::Logger::getInstance().start();
 }
 
-std::string answer(slam::CommandFun& commands, Inbox& inbox, const std::string& line) {
-  std::istringstream words(line);
-  std::string name, argument;
-  words >> name;
-  std::getline(words >> std::ws, argument);
-  if (name == "wait") {
-    switch (inbox.wait(argument)) {
-      case Inbox::Wait::kMet:
-        return "waited " + argument;
-      case Inbox::Wait::kUnmet:
-        return "unmet " + argument;
-      case Inbox::Wait::kUnknownType:
-        return "unknown event type \"" + argument + "\"; see mervick_host --help";
-    }
+// The first word of `text`, and the rest after the blanks that follow it.
+std::pair<std::string, std::string> splitFirstWord(const std::string& text) {
+  std::istringstream words(text);
+  std::string first, rest;
+  words >> first;
+  std::getline(words >> std::ws, rest);
+  return {first, rest};
+}
+
+// The answer to a line that names what does not exist. It echoes at most the start of the name, as
+// a line may be megabytes long, and cuts it between characters.
+std::string unknown(const std::string& what, const std::string& name) {
+  constexpr size_t kLongest = 64;
+  size_t end = std::min(name.size(), kLongest);
+  while (end < name.size() && end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+    --end;  // back to the first byte of a UTF-8 sequence
   }
+  return "unknown " + what + " \"" + name.substr(0, end) + (end < name.size() ? "..." : "") +
+         "\"; see mervick_host --help";
+}
+
+// The limit of a wait line, or the default when it gives none. Nothing for a bad value.
+std::optional<Seconds> parseLimit(const std::string& text) {
+  if (text.empty()) return kDefaultLimit;
+  std::istringstream stream(text);
+  double seconds = -1;
+  if (!(stream >> seconds >> std::ws).eof() ||
+      !(seconds >= 0 && seconds <= kLongestLimit.count())) {
+    return std::nullopt;
+  }
+  return Seconds(seconds);
+}
+
+std::string awaitEvent(Inbox& inbox, const std::string& argument) {
+  const auto [type, limitText] = splitFirstWord(argument);
+  if (!inbox.isEventType(type)) return unknown("event type", type);
+  const std::optional<Seconds> limit = parseLimit(limitText);
+  if (!limit) return unknown("wait limit", limitText);
+  return (inbox.wait(type, *limit) ? "waited " : "unmet ") + type;
+}
+
+std::string answer(slam::CommandFun& commands, Inbox& inbox, const std::string& line) {
+  const auto [name, argument] = splitFirstWord(line);
+  if (name == "wait") return awaitEvent(inbox, argument);
   if (const auto found = mervick::handlers().find(name); found != mervick::handlers().end()) {
     std::string reply;
     const int status = (commands.*found->second)(argument, reply, 0);
     return "reply " + std::to_string(status) + " " + reply;
   }
-  return "unknown handler \"" + name + "\"; see mervick_host --help";
+  return unknown("handler", name);
 }
 
 void run(const Options& options) {
@@ -212,6 +264,7 @@ void run(const Options& options) {
 
   // All that the library is given must outlive it.
   const DataDirectory data(options.data);
+  print(stderr, "mervick_host: serving the files under " + data.path());
   const std::shared_ptr<Inbox> inbox = Inbox::readStandardInput();
   SharedMemory slamClient;
   slam::SportControl sportControl;

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,8 @@
 
 namespace mervick::test {
 namespace {
+
+constexpr char kEndOfInput = 4;  // Control-D
 
 template <typename Result>
 Result checked(Result result, const char* call) {
@@ -39,13 +42,33 @@ void ChildProcess::Descriptor::reset(int fd) {
   fd_ = fd;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& command, Errors errors) {
-  // The input is a socket because only a socket can be written without risking SIGPIPE.
+ChildProcess::ChildProcess(const std::vector<std::string>& command, Errors errors, Input input)
+    : isTerminal_(input == Input::kTerminal) {
   int ends[2];
   Descriptor childInput;
-  checked(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), "socketpair");
-  childInput.reset(ends[0]);
-  input_.reset(ends[1]);
+  if (isTerminal_) {
+    // Neither side becomes the controlling terminal of a process, so that no hang-up signals one.
+    input_.reset(checked(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC), "posix_openpt"));
+    checked(grantpt(input_.get()), "grantpt");
+    checked(unlockpt(input_.get()), "unlockpt");
+    checked(fcntl(input_.get(), F_SETFL, O_NONBLOCK), "fcntl");
+    char name[64];
+    if (const int error = ptsname_r(input_.get(), name, sizeof name); error != 0) {
+      throw std::system_error(error, std::generic_category(), "ptsname_r");
+    }
+    childInput.reset(checked(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC), name));
+    // Without echo, nothing needs to read the terminal's output.
+    termios settings{};
+    checked(tcgetattr(childInput.get(), &settings), "tcgetattr");
+    settings.c_lflag &= ~(ECHO | ECHONL);
+    settings.c_cc[VEOF] = kEndOfInput;
+    checked(tcsetattr(childInput.get(), TCSANOW, &settings), "tcsetattr");
+  } else {
+    // A socket, because only a socket can be written without risking SIGPIPE.
+    checked(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), "socketpair");
+    childInput.reset(ends[0]);
+    input_.reset(ends[1]);
+  }
   Descriptor childOutput;
   checked(pipe2(ends, O_CLOEXEC), "pipe2");
   output_.reset(ends[0]);
@@ -79,12 +102,18 @@ ChildProcess::~ChildProcess() {
 void ChildProcess::write(std::string_view text) {
   while (!text.empty()) {
     awaitReady(input_.get(), POLLOUT);
-    const ssize_t sent = send(input_.get(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    text.remove_prefix(checked(sent, "send"));
+    const ssize_t sent =
+        isTerminal_ ? ::write(input_.get(), text.data(), text.size())
+                    : send(input_.get(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    text.remove_prefix(checked(sent, "write"));
   }
 }
 
-void ChildProcess::closeInput() { input_.reset(); }
+void ChildProcess::closeInput() {
+  if (!isTerminal_) return input_.reset();
+  // A hang-up would discard what the child has not read yet.
+  if (!std::exchange(hasEndedInput_, true)) write(std::string_view(&kEndOfInput, 1));
+}
 
 std::optional<std::string> ChildProcess::readLine() {
   size_t end = 0;

@@ -13,14 +13,19 @@ namespace mervick::test {
 // Another program of this build, running with its standard input and output connected to the test.
 // In a cross build it runs under the emulator. Destruction kills it if it still runs.
 //
+// Its standard input is a stream, or a terminal without echo on which the test types as a person
+// would: line by line, each line at most 4095 bytes, with Control-D for the end of input.
+//
 // A call that would have to wait longer than kPatience throws instead.
 class ChildProcess {
  public:
   // Where the child's standard error goes: to the test's own, or in with the child's output.
   enum class Errors { kInherit, kMerge };
+  enum class Input { kStream, kTerminal };
 
   // `command` is the program's path and then its arguments.
-  explicit ChildProcess(const std::vector<std::string>& command, Errors errors = Errors::kInherit);
+  explicit ChildProcess(const std::vector<std::string>& command, Errors errors = Errors::kInherit,
+                        Input input = Input::kStream);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -29,6 +34,7 @@ class ChildProcess {
 
   // Throws when the child no longer reads.
   void write(std::string_view text);
+  // Closes the stream, or types Control-D.
   void closeInput();
 
   // The next line without its line end; nothing at the end of the output.
@@ -60,6 +66,8 @@ class ChildProcess {
   bool readMore();
 
   pid_t pid_ = 0;
+  bool isTerminal_ = false;
+  bool hasEndedInput_ = false;  // Of a terminal, whose controlling side stays open meanwhile.
   Descriptor input_;
   Descriptor output_;
   std::string unread_;
