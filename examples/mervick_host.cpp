@@ -59,7 +59,7 @@ docs/commands.md.
 
   --data DIR   the directory of the file service, named on standard error at the start; a
                temporary one by default, deleted at the end
-  --domain N   the DDS domain, on the loopback interface; 42 by default
+  --domain N   the DDS domain, 0 to 232, on the loopback interface; 42 by default
   --help       this text
 )";
 
@@ -67,6 +67,9 @@ using Seconds = std::chrono::duration<double>;
 constexpr Seconds kDefaultLimit{20};
 // Longer than any script needs, and short enough to add to the clock.
 constexpr Seconds kLongestLimit = std::chrono::hours(24 * 365);
+
+// Cyclone's ports for a domain begin at 7400 + 250 * its id; above this one they pass 65535.
+constexpr int kHighestDomain = 232;
 
 struct Options {
   std::optional<fs::path> data;
@@ -82,7 +85,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments) {
     std::istringstream value(i + 1 < arguments.size() ? arguments[++i] : "");
     if (name == "--data" && !value.str().empty()) {
       options.data = fs::absolute(value.str());
-    } else if (name != "--domain" || !(value >> options.domain) || !value.eof()) {
+    } else if (name != "--domain" || !(value >> options.domain) || !value.eof() ||
+               options.domain < 0 || options.domain > kHighestDomain) {
       throw std::invalid_argument("bad option or value: " + name);
     }
   }

@@ -230,7 +230,9 @@ TEST(HostInput, GivesItsUsageForHelpAndForABadOption) {
     int status;
   };
   for (const auto& [options, status] :
-       {Case{{"--help"}, 0}, Case{{"--data"}, 2}, Case{{"--domain", "x"}, 2}, Case{{"-h"}, 2}}) {
+       {Case{{"--help"}, 0}, Case{{"--data"}, 2}, Case{{"--domain", "x"}, 2}, Case{{"-h"}, 2},
+        // Beyond the domains whose ports Cyclone can open.
+        Case{{"--domain", "233"}, 2}, Case{{"--domain", "-1"}, 2}}) {
     // Help goes to standard output, the usage for a bad option to standard error.
     ChildProcess host = startHost(
         options, status == 0 ? ChildProcess::Errors::kInherit : ChildProcess::Errors::kMerge);
