@@ -97,7 +97,11 @@ bool LogKeeper::Append(const std::string& text, bool rotate, int64_t& written) {
     return true;
   }
   try {
-    Rotate();
+    if (!Rotate()) {
+      // Left to a later block, which may find no descriptor free to open the file again.
+      CheckFileSize();
+      return true;
+    }
   } catch (const Exception& e) {
     PrintLine(std::cout, "log rotate error. msg:" + e.GetMessage());
   }
@@ -145,27 +149,30 @@ void LogKeeper::CheckFileSize() {
 }
 
 bool LogKeeper::IsOursToRotate(int lock) const {
+  // A process out of descriptors, or one that may no longer write the file, cannot tell whether
+  // another rotates it.
+  if (lock < 0) return false;
   // The lock of an open file description: unlike a record lock, which closing any descriptor of
   // the file ends, it lasts until this description is closed, whatever the host opens and closes.
   struct flock wholeFile = {};
   wholeFile.l_type = F_WRLCK;
   wholeFile.l_whence = SEEK_SET;
-  if (lock >= 0 && fcntl(lock, F_OFD_SETLK, &wholeFile) != 0 &&
-      (errno == EAGAIN || errno == EACCES)) {
+  // Any other failure than another's lock is taken for a file system that keeps no locks.
+  if (fcntl(lock, F_OFD_SETLK, &wholeFile) != 0 && (errno == EAGAIN || errno == EACCES)) {
     return false;
   }
   return IsLiveFileOpen();  // Another may have rotated it before this process took the lock.
 }
 
-void LogKeeper::Rotate() {
+bool LogKeeper::Rotate() {
   // Open only while the rotation runs, which a fork waits for (the writers' fork handlers), so no
   // forked child shares its description or the lock on it. Never waits, not even for a pipe put in
   // the file's place.
   const Descriptor lock(open(fileName_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!IsOursToRotate(lock.Get())) return;
+  if (!IsOursToRotate(lock.Get())) return false;
   // Someone else may have truncated or replaced the file.
   size_ = std::max<int64_t>(GetFileSize(fileName_), 0);
-  if (size_ < storePolicy_->fileSize) return;
+  if (size_ < storePolicy_->fileSize) return false;
 
   std::vector<std::string> names;
   ListDirectory(directory_, names, MakeRegexExpress());
@@ -184,6 +191,7 @@ void LogKeeper::Rotate() {
     }
   }
   Rename(fileName_, numbered(1));
+  return true;
 }
 
 std::string LogKeeper::MakeRegexExpress() const {

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "brelvok/common/log/log_store.hpp"
@@ -14,17 +16,29 @@
 namespace brelvok::common {
 namespace {
 
-// While set, every rename of the process calls it first, the keeper's too.
+// While set, every rename and every opendir of the process calls it first, the keeper's too.
 std::function<void()> beforeRename;
+std::function<void()> beforeOpendir;
+
+// The C library's `function`, after calling `before` if it is set.
+template <typename Function>
+Function& Calling(const std::function<void()>& before, const char* function) {
+  static Function* const next = reinterpret_cast<Function*>(dlsym(RTLD_NEXT, function));
+  if (before) before();
+  return *next;
+}
 
 }  // namespace
 }  // namespace brelvok::common
 
 extern "C" int rename(const char* oldName, const char* newName) noexcept {
-  using Rename = int (*)(const char*, const char*);
-  static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
-  if (brelvok::common::beforeRename) brelvok::common::beforeRename();
-  return next(oldName, newName);
+  return brelvok::common::Calling<decltype(rename)>(brelvok::common::beforeRename, "rename")(
+      oldName, newName);
+}
+
+extern "C" DIR* opendir(const char* name) {
+  return brelvok::common::Calling<decltype(opendir)>(brelvok::common::beforeOpendir,
+                                                     "opendir")(name);
 }
 
 namespace brelvok::common {
@@ -194,14 +208,68 @@ class RotationUnderWay {
   pid_t child_ = -1;
 };
 
+// Lets the process open no further descriptor, as a busy server at its limit finds, until lifted.
+class NoDescriptorFree {
+ public:
+  NoDescriptorFree() {
+    getrlimit(RLIMIT_NOFILE, &original_);
+    const int lowestFree = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    close(lowestFree);
+    const rlimit limit{static_cast<rlim_t>(lowestFree), original_.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(open("/dev/null", O_RDONLY | O_CLOEXEC), -1);
+  }
+  ~NoDescriptorFree() { Lift(); }
+  NoDescriptorFree(const NoDescriptorFree&) = delete;
+  NoDescriptorFree& operator=(const NoDescriptorFree&) = delete;
+
+  void Lift() const { setrlimit(RLIMIT_NOFILE, &original_); }
+
+ private:
+  rlimit original_ = {};
+};
+
+// Also one that cannot open a descriptor to claim the rotation leaves it alone, though it could
+// list and rename the files, as it can once the host closes a descriptor of its own meanwhile.
 TEST_F(LogFiles, ARotationLeavesAloneTheFilesOfOneThatAnotherProcessHasBegun) {
-  const LogKeeperPtr keeper = KeeperOneByteShortOfItsLimit();
-  const RotationUnderWay other;
-  EXPECT_TRUE(keeper->Append("d", true));  // Reaches the limit while the other rotates.
-  EXPECT_EQ(other.Finish(), 0);
-  EXPECT_TRUE(keeper->Append("e", true));
-  EXPECT_EQ(AllFiles(),
-            (Contents{{"log.LOG", "e"}, {"log.LOG.1", "abcd"}, {"log.LOG.2", "older"}}));
+  for (const bool descriptorFree : {true, false}) {
+    for (const auto& [name, content] : AllFiles()) fs::remove(Named(name));
+    const LogKeeperPtr keeper = KeeperOneByteShortOfItsLimit();
+    const RotationUnderWay other;
+    {
+      const std::optional<NoDescriptorFree> limit =
+          descriptorFree ? std::nullopt : std::make_optional<NoDescriptorFree>();
+      beforeOpendir = [&] {
+        if (limit) limit->Lift();
+      };
+      EXPECT_TRUE(keeper->Append("d", true));  // Reaches the limit while the other rotates.
+      beforeOpendir = nullptr;
+    }
+    EXPECT_EQ(other.Finish(), 0) << descriptorFree;
+    EXPECT_TRUE(keeper->Append("e", true));
+    EXPECT_EQ(AllFiles(),
+              (Contents{{"log.LOG", "e"}, {"log.LOG.1", "abcd"}, {"log.LOG.2", "older"}}))
+        << descriptorFree;
+  }
+  EXPECT_EQ(out_.text(), "");
+}
+
+// It leaves the rotation to a later block, and keeps the file open for it meanwhile: a busy host
+// takes whatever descriptor it closed, and a file that it may no longer open would take its lines.
+TEST_F(LogFiles, AKeeperThatCannotClaimTheRotationGoesOnInTheLiveFile) {
+  policy_.fileSize = 4;
+  const LogKeeperPtr keeper = Keeper();
+  keeper->Append("abc", true);
+  {
+    const NoDescriptorFree limit;
+    EXPECT_TRUE(keeper->Append("d", true));
+    const int hostFile = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_TRUE(keeper->Append("e", true));
+    close(hostFile);
+  }
+  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG", "abcde"}}));
+  EXPECT_TRUE(keeper->Append("f", true));
+  EXPECT_EQ(AllFiles(), (Contents{{"log.LOG.1", "abcdef"}}));
   EXPECT_EQ(out_.text(), "");
 }
 

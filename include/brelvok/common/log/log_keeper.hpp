@@ -36,13 +36,14 @@ class LogKeeper {
   void CloseFile();
   void CheckFileSize();
   // Other processes may write and rotate these files too. Says whether the live file that this
-  // keeper wrote to is this process's to rotate: not while another holds its rotation lock, and
-  // not once it has lost the live name. If so, `lock`, a descriptor of the live file that the
-  // caller opened for this alone, holds the lock until it is closed. Where the file system keeps
-  // no locks, or `lock` did not open, none is held, and the rotation goes ahead as in a process of
-  // its own.
+  // keeper wrote to is this process's to rotate: not while another holds its rotation lock, not
+  // once it has lost the live name, and not when `lock`, a descriptor of the live file that the
+  // caller opened for this alone, did not open. If so, `lock` holds the lock until it is closed;
+  // where the file system keeps no locks, none is held, and the rotation goes ahead as in a
+  // process of its own.
   bool IsOursToRotate(int lock) const;
-  void Rotate();
+  // False when it moved no file: the file was not this process's to rotate, or is below its size.
+  bool Rotate();
   std::string MakeRegexExpress() const;
 
   const LogStorePolicyPtr storePolicy_;
