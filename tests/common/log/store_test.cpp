@@ -20,10 +20,10 @@ namespace {
 std::function<void()> beforeRename;
 std::function<void()> beforeOpendir;
 
-// The C library's `function`, after calling `before` if it is set.
-template <typename Function>
-Function& Calling(const std::function<void()>& before, const char* function) {
-  static Function* const next = reinterpret_cast<Function*>(dlsym(RTLD_NEXT, function));
+// The C library's own `Interposed`, called after `before` if it is set.
+template <auto* Interposed>
+auto& Calling(const std::function<void()>& before, const char* name) {
+  static const auto next = reinterpret_cast<decltype(Interposed)>(dlsym(RTLD_NEXT, name));
   if (before) before();
   return *next;
 }
@@ -32,13 +32,12 @@ Function& Calling(const std::function<void()>& before, const char* function) {
 }  // namespace brelvok::common
 
 extern "C" int rename(const char* oldName, const char* newName) noexcept {
-  return brelvok::common::Calling<decltype(rename)>(brelvok::common::beforeRename, "rename")(
-      oldName, newName);
+  return brelvok::common::Calling<&rename>(brelvok::common::beforeRename, "rename")(oldName,
+                                                                                    newName);
 }
 
 extern "C" DIR* opendir(const char* name) {
-  return brelvok::common::Calling<decltype(opendir)>(brelvok::common::beforeOpendir,
-                                                     "opendir")(name);
+  return brelvok::common::Calling<&opendir>(brelvok::common::beforeOpendir, "opendir")(name);
 }
 
 namespace brelvok::common {
