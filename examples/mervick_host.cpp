@@ -3,11 +3,14 @@
 // Standard output carries one answer for each line of input, in order, the events as they come,
 // and the library's own "Control end." line after every slice, which it prints there itself. Log
 // lines go to standard error.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -57,8 +60,14 @@ of input also ends it. Events come as "event JSON", and the library prints "Cont
 each slice of a route. The handlers are listed in examples/handlers.hpp and described in
 docs/commands.md.
 
-  --data DIR   the directory of the file service, named on standard error at the start; a
-               temporary one by default, deleted at the end
+The end of input ends the host: a route still under way is stopped then, with code 15, so a script
+that sends a route waits for its event. SIGINT, SIGTERM and SIGHUP end it in the same way, without
+the lines not yet answered, and then by that signal; a second one ends it at once. The exit status
+is 0 when every wait was met and no line was unknown, whatever the replies' own statuses, 1 when
+not or when the host failed, and 2 for a bad option.
+
+  --data DIR   the existing directory of the file service, named on standard error at the start;
+               a temporary one by default, deleted at the end
   --domain N   the DDS domain, 0 to 232, on the loopback interface; 42 by default
   --help       this text
 )";
@@ -76,6 +85,16 @@ struct Options {
   int domain = 42;
 };
 
+// Why `path` cannot be the folder of the file service, or nothing.
+std::optional<std::string> whyNoFolder(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::is_directory(status)) return std::nullopt;
+  if (status.type() == fs::file_type::not_found) return "does not exist";
+  if (error) return "cannot be reached: " + error.message();
+  return "is not a folder";
+}
+
 // Nothing for --help. Throws for an unknown option or a bad value.
 std::optional<Options> parseOptions(const std::vector<std::string>& arguments) {
   Options options;
@@ -84,6 +103,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments) {
     if (name == "--help") return std::nullopt;
     std::istringstream value(i + 1 < arguments.size() ? arguments[++i] : "");
     if (name == "--data" && !value.str().empty()) {
+      if (const auto why = whyNoFolder(value.str())) {
+        throw std::invalid_argument("bad option or value: --data " + value.str() + " " + *why);
+      }
       options.data = fs::absolute(value.str());
     } else if (name != "--domain" || !(value >> options.domain) || !value.eof() ||
                options.domain < 0 || options.domain > kHighestDomain) {
@@ -132,13 +154,21 @@ class Inbox {
     return inbox;
   }
 
-  // Nothing at the end of input.
+  // Nothing at the end of input, or once end() was called.
   std::optional<std::string> nextLine() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !lines_.empty(); });
+    changed_.wait(lock, [&] { return ended_ || !lines_.empty(); });
+    if (ended_) return std::nullopt;
     std::optional<std::string> line = std::move(lines_.front());
     if (line) lines_.pop_front();
     return line;
+  }
+
+  // Ends the input at once, and a wait with it, as the end of input does at a terminal.
+  void end() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
   }
 
   bool isEventType(const std::string& type) {
@@ -146,15 +176,17 @@ class Inbox {
     return unconsumed_.count(type) > 0;
   }
 
-  // Waits for the next event of a known `type` that no wait has taken, for at most `limit`, and at
-  // a terminal until the next line or the end of input comes. False if the event did not come.
+  // Waits for the next event of a known `type` that no wait has taken, for at most `limit`, until
+  // end() and, at a terminal, until the next line or the end of input comes. False if the event did
+  // not come.
   bool wait(const std::string& type, Seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
     std::unique_lock lock(mutex_);
     int& unconsumed = unconsumed_.at(type);
-    changed_.wait_until(lock, deadline,
-                        [&] { return unconsumed > 0 || (isTerminal_ && !lines_.empty()); });
+    changed_.wait_until(lock, deadline, [&] {
+      return unconsumed > 0 || ended_ || (isTerminal_ && !lines_.empty());
+    });
     if (unconsumed == 0) return false;
     --unconsumed;
     return true;
@@ -182,7 +214,54 @@ class Inbox {
   std::condition_variable changed_;
   std::deque<std::optional<std::string>> lines_;
   std::map<std::string, int> unconsumed_{{"task_result", 0}, {"cycle_result", 0}};
+  bool ended_ = false;
 };
+
+// The signals that end the host, less those that it was started with ignored, as nohup and a
+// shell's background jobs start it. Blocked before any thread starts, so that all threads inherit
+// the mask and only awaitEndingSignal takes them.
+sigset_t blockEndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    struct sigaction action = {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+      sigaddset(&signals, signal);
+    }
+  }
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  return signals;
+}
+
+std::atomic<int> endingSignal{0};
+
+// The first of the signals ends the inbox, so that the host ends as at the end of its input. From
+// then on this thread alone lets them through, with their default action, so that a second one
+// ends the host at once, however the clean end is held up.
+void awaitEndingSignal(const sigset_t& signals, std::shared_ptr<Inbox> inbox) {
+  std::thread([signals, inbox] {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) return;
+    endingSignal = signal;
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    inbox->end();
+    for (;;) pause();
+  }).detach();
+}
+
+// Ends the process by the signal that ended the host, as a shell expects of a program that it
+// interrupted.
+[[noreturn]] void endBy(int signal) {
+  // Not fflush(nullptr): the input thread holds standard input's lock while it reads.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  std::abort();  // The action is the default one, which ends the process.
+}
 
 // What a real host's own libraries do: carry log lines, events and door requests, and run the slice
 // operations around each slice. This robot is the legged model.
@@ -217,16 +296,24 @@ std::pair<std::string, std::string> splitFirstWord(const std::string& text) {
   return {first, rest};
 }
 
+// The line that answers a line of input, and whether it fails the script: an unknown line or an
+// unmet wait does.
+struct Answer {
+  std::string line;
+  bool failsScript = false;
+};
+
 // The answer to a line that names what does not exist. It echoes at most the start of the name, as
 // a line may be megabytes long, and cuts it between characters.
-std::string unknown(const std::string& what, const std::string& name) {
+Answer unknown(const std::string& what, const std::string& name) {
   constexpr size_t kLongest = 64;
   size_t end = std::min(name.size(), kLongest);
   while (end < name.size() && end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
     --end;  // back to the first byte of a UTF-8 sequence
   }
-  return "unknown " + what + " \"" + name.substr(0, end) + (end < name.size() ? "..." : "") +
-         "\"; see mervick_host --help";
+  return {"unknown " + what + " \"" + name.substr(0, end) + (end < name.size() ? "..." : "") +
+              "\"; see mervick_host --help",
+          true};
 }
 
 // The limit of a wait line, or the default when it gives none. Nothing for a bad value.
@@ -241,26 +328,31 @@ std::optional<Seconds> parseLimit(const std::string& text) {
   return Seconds(seconds);
 }
 
-std::string awaitEvent(Inbox& inbox, const std::string& argument) {
+Answer awaitEvent(Inbox& inbox, const std::string& argument) {
   const auto [type, limitText] = splitFirstWord(argument);
   if (!inbox.isEventType(type)) return unknown("event type", type);
   const std::optional<Seconds> limit = parseLimit(limitText);
   if (!limit) return unknown("wait limit", limitText);
-  return (inbox.wait(type, *limit) ? "waited " : "unmet ") + type;
+  if (inbox.wait(type, *limit)) return {"waited " + type};
+  return {"unmet " + type, true};
 }
 
-std::string answer(slam::CommandFun& commands, Inbox& inbox, const std::string& line) {
+Answer answer(slam::CommandFun& commands, Inbox& inbox, const std::string& line) {
   const auto [name, argument] = splitFirstWord(line);
   if (name == "wait") return awaitEvent(inbox, argument);
   if (const auto found = mervick::handlers().find(name); found != mervick::handlers().end()) {
     std::string reply;
     const int status = (commands.*found->second)(argument, reply, 0);
-    return "reply " + std::to_string(status) + " " + reply;
+    return {"reply " + std::to_string(status) + " " + reply};
   }
   return unknown("handler", name);
 }
 
-void run(const Options& options) {
+// Gives the exit status of the script.
+int run(const Options& options, const sigset_t& endingSignals) {
+  const std::shared_ptr<Inbox> inbox = Inbox::readStandardInput();
+  awaitEndingSignal(endingSignals, inbox);
+
   const std::string directory = brelvok::common::OsHelper::Instance()->GetProcessDirectory(true);
   brelvok::common::LogInit(directory + "mervick_host_log.json", /*stdoutDefault=*/false);
   // On a robot, this names the interface that the robot's other processes use.
@@ -269,7 +361,6 @@ void run(const Options& options) {
   // All that the library is given must outlive it.
   const DataDirectory data(options.data);
   print(stderr, "mervick_host: serving the files under " + data.path());
-  const std::shared_ptr<Inbox> inbox = Inbox::readStandardInput();
   SharedMemory slamClient;
   slam::SportControl sportControl;
   slam::cylinder_recharge::CylinderRecharge cylinderRecharge;
@@ -290,14 +381,19 @@ void run(const Options& options) {
   connectRobot(commands, *inbox);
 
   executor.Init();
+  bool failed = false;
   while (const std::optional<std::string> line = inbox->nextLine()) {
-    print(stdout, answer(commands, *inbox, *line));
+    const Answer answered = answer(commands, *inbox, *line);
+    print(stdout, answered.line);
+    failed = failed || answered.failsScript;
   }
+  return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const sigset_t endingSignals = blockEndingSignals();
   std::optional<Options> options;
   try {
     options = parseOptions({argv + 1, argv + argc});
@@ -309,11 +405,12 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return EXIT_SUCCESS;
   }
+  int status = EXIT_FAILURE;
   try {
-    run(*options);
-    return EXIT_SUCCESS;
+    status = run(*options, endingSignals);
   } catch (const std::exception& exception) {
     print(stderr, std::string("mervick_host: ") + exception.what());
-    return EXIT_FAILURE;
   }
+  if (const int signal = endingSignal) endBy(signal);
+  return status;
 }

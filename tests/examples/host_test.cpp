@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -11,16 +14,20 @@
 #include "support/child_process.hpp"
 #include "support/peer.hpp"
 #include "support/rig.hpp"
+#include "support/wait.hpp"
 
 namespace mervick::test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AnyOf;
+using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 ChildProcess startHost(const Strings& options = {},
@@ -77,9 +84,39 @@ Strings answersAndEventsOf(ChildProcess& host) {
   return kept;
 }
 
+constexpr char kServedPrefix[] = "mervick_host: serving the files under ";
+
+// Reads up to the line, on the merged standard error, that names the served folder.
+std::string servedFolder(ChildProcess& host) {
+  std::optional<std::string> line;
+  while ((line = host.readLine()) && line->rfind(kServedPrefix, 0) != 0) {
+  }
+  if (!line) throw std::runtime_error("the host named no folder");
+  return line->substr(std::string(kServedPrefix).size());
+}
+
+// A route that would take hours.
+const std::string kFarAway =
+    "poseNavFun " + request(R"("targetPose":{"x":-50,"y":0},"mode":0,"speed":0.1)");
+
 std::string fileWrite(const std::string& path) {
   return "fileWriteFun " + request(R"("params":"x","address":)" + jsonString(path));
 }
+
+// Sets what a signal does in this process, and so in the children that it starts meanwhile, as a
+// shell does for its jobs.
+class SignalAction {
+ public:
+  SignalAction(int signal, void (*action)(int))
+      : signal_(signal), previous_(std::signal(signal, action)) {}
+  ~SignalAction() { std::signal(signal_, previous_); }
+  SignalAction(const SignalAction&) = delete;
+  SignalAction& operator=(const SignalAction&) = delete;
+
+ private:
+  int signal_;
+  void (*previous_)(int);
+};
 
 // The parameter tells whether the sport service is present.
 class Host : public testing::TestWithParam<bool> {};
@@ -141,13 +178,12 @@ TEST(HostInput, EndsAPipedWaitThatNothingMeetsAtTheLimitOnItsLine) {
   EXPECT_EQ(host.readLine(), "unmet cycle_result");
   EXPECT_EQ(send(host, "stopControlFun {}"),
             "reply 0 " + success("Stop control successful.").text + "\n");
-  EXPECT_EQ(host.wait(), 0);
+  EXPECT_EQ(host.wait(), 1);
 }
 
 TEST(HostInput, AnswersALineTypedAtATerminalDuringAWaitAndEndsAWaitWithItsInput) {
   ChildProcess host = startHost({}, ChildProcess::Errors::kInherit, ChildProcess::Input::kTerminal);
-  const std::string farAway = request(R"("targetPose":{"x":-50,"y":0},"mode":0,"speed":0.1)");
-  EXPECT_THAT(send(host, "poseNavFun " + farAway), StartsWith("reply 0 "));
+  EXPECT_THAT(send(host, kFarAway), StartsWith("reply 0 "));
   // Limits beyond the test's patience, so that only what is typed next can end these waits.
   host.write("wait task_result 3600\n");
   EXPECT_EQ(send(host, "stopControlFun {}"), "unmet task_result\n");
@@ -159,7 +195,7 @@ TEST(HostInput, AnswersALineTypedAtATerminalDuringAWaitAndEndsAWaitWithItsInput)
   host.write("wait cycle_result 3600\n");
   host.closeInput();
   EXPECT_THAT(answersAndEventsOf(host), ElementsAre("unmet cycle_result"));
-  EXPECT_EQ(host.wait(), 0);
+  EXPECT_EQ(host.wait(), 1);
 }
 
 TEST(HostInput, AnswersEveryLineWithOneLineOnStandardOutput) {
@@ -195,23 +231,18 @@ TEST(HostInput, AnswersEveryLineWithOneLineOnStandardOutput) {
   }
   host.closeInput();
   EXPECT_THAT(linesOf(host.readAll()), ElementsAreArray(expected));
-  EXPECT_EQ(host.wait(), 0);
+  EXPECT_EQ(host.wait(), 1);
 }
 
 TEST(HostInput, NamesTheFolderThatItServesOnStandardError) {
   const TempDir given;
-  const std::string prefix = "mervick_host: serving the files under ";
   // A relative folder is named as the absolute one; the host shares the test's working folder.
   for (const std::optional<std::string>& data :
        {std::optional<std::string>(fs::relative(given.path()).string()),
         std::optional<std::string>()}) {
     ChildProcess host =
         startHost(data ? Strings{"--data", *data} : Strings{}, ChildProcess::Errors::kMerge);
-    std::optional<std::string> line;
-    while ((line = host.readLine()) && line->rfind(prefix, 0) != 0) {
-    }
-    ASSERT_TRUE(line);
-    const fs::path served = line->substr(prefix.size());
+    const fs::path served = servedFolder(host);
     EXPECT_TRUE(served.is_absolute()) << served;
     if (data) {
       EXPECT_TRUE(fs::equivalent(served, given.path())) << served;
@@ -245,6 +276,121 @@ TEST(HostInput, GivesItsUsageForHelpAndForABadOption) {
   }
 }
 
+TEST(HostInput, RefusesADataPathThatIsNoFolderBeforeDdsStarts) {
+  const TempDir parent;
+  writeFile(parent / "file", "x");
+  for (const auto& [path, why] : std::vector<std::pair<std::string, std::string>>{
+           {parent / "missing", "does not exist"},
+           {parent / "file/below", "does not exist"},
+           {parent / "file", "is not a folder"},
+       }) {
+    ChildProcess host = startHost({"--data", path}, ChildProcess::Errors::kMerge);
+    const std::string output = host.readAll();
+    EXPECT_EQ(host.wait(), 2) << path;
+    EXPECT_THAT(output, StartsWith("mervick_host: bad option or value: --data " + path + " " + why +
+                                   "\n\nUsage: mervick_host"));
+    EXPECT_THAT(output, Not(HasSubstr("selected interface")));
+  }
+}
+
+TEST(HostInput, ExitsWithOneAfterAnUnmetWaitOrAnUnknownLine) {
+  struct Case {
+    Strings script;
+    int status;
+  };
+  for (const auto& [script, status] : {
+           // A reply with a status other than 0 is the library's answer, not a failed script.
+           Case{{"nodeNavFun " + Rig::toNode(2), "wait task_result", fileWrite("/nowhere/a.txt")},
+                0},
+           Case{{"wait task_result 0", "stopControlFun {}"}, 1},
+           Case{{"noSuchFun {}", "stopControlFun {}"}, 1},
+           Case{{"stopControlFun {}", "wait task_result x"}, 1},
+       }) {
+    ChildProcess host = startHost();
+    for (const std::string& line : script) host.write(line + "\n");
+    host.closeInput();
+    Strings answers = answersAndEventsOf(host);
+    answers.erase(
+        std::remove_if(answers.begin(), answers.end(),
+                       [](const std::string& line) { return line.rfind("event ", 0) == 0; }),
+        answers.end());
+    EXPECT_EQ(host.wait(), status) << script[0];
+    EXPECT_EQ(answers.size(), script.size()) << script[0];  // Every line is answered all the same.
+  }
+}
+
+// The signals that end a program at a terminal: Control-C, kill and timeout, a closed terminal.
+class HostSignal : public testing::TestWithParam<int> {};
+
+TEST_P(HostSignal, EndsTheHostAsTheEndOfItsInputDoesAndThenByThatSignal) {
+  const SignalAction byDefault(GetParam(), SIG_DFL);  // A background job's SIGINT is ignored.
+  ChildProcess host = startHost({}, ChildProcess::Errors::kMerge);
+  const std::string served = servedFolder(host);
+  EXPECT_THAT(linesOf(send(host, kFarAway)).back(), StartsWith("reply 0 "));
+  host.write("wait task_result 3600\n");
+  host.kill(GetParam());
+  // The input stays open. The signal ends the wait, or comes before it and leaves it unanswered.
+  const std::string stopped = "event " + taskResult(15, "Task active interruption.", 9999);
+  const Strings output = answersAndEventsOf(host);
+  EXPECT_THAT(output, Contains(stopped));
+  EXPECT_THAT(output, Each(AnyOf(stopped, "unmet task_result")));
+  EXPECT_EQ(host.waitUnread(), 128 + GetParam());
+  EXPECT_FALSE(fs::exists(served)) << served;
+}
+
+TEST_P(HostSignal, EndsTheHostByASignalThatComesWhileItStarts) {
+  const SignalAction byDefault(GetParam(), SIG_DFL);
+  // At once, and at two moments while the library is built.
+  for (const char* awaited : {"", kServedPrefix, "log 0 Init success."}) {
+    ChildProcess host = startHost({}, ChildProcess::Errors::kMerge);
+    std::optional<std::string> served;
+    std::optional<std::string> line;
+    while (*awaited != '\0' && (line = host.readLine()) && line->rfind(awaited, 0) != 0) {
+    }
+    if (line && line->rfind(kServedPrefix, 0) == 0) served = line->substr(strlen(kServedPrefix));
+    host.kill(GetParam());
+    for (const std::string& rest : linesOf(host.readAll())) {
+      if (rest.rfind(kServedPrefix, 0) == 0) served = rest.substr(strlen(kServedPrefix));
+    }
+    EXPECT_EQ(host.waitUnread(), 128 + GetParam()) << awaited;
+    if (served) {
+      EXPECT_FALSE(fs::exists(*served)) << awaited;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, HostSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == SIGINT    ? "Interrupt"
+                                  : info.param == SIGTERM ? "Termination"
+                                                          : "HangUp";
+                         });
+
+TEST(HostSignals, ASecondSignalEndsTheHostAtOnceWhenItCannotEndCleanly) {
+  const TempDir data;
+  writeFile(data / "big.txt", std::string(4 << 20, 'x'));
+  const SignalAction interruptByDefault(SIGINT, SIG_DFL);
+  const SignalAction terminateByDefault(SIGTERM, SIG_DFL);
+  ChildProcess host = startHost({"--data", data.path()});
+  host.write("fileGetFun " + request(R"("address":)" + jsonString(data / "big.txt")) + "\n");
+  // Its reply is far longer than a pipe holds: while the test reads nothing, the host cannot go on.
+  ASSERT_TRUE(eventually([&] { return host.unreadSize() > 0; }));
+  // The first is taken first, or both come at once and the lower, SIGINT, is.
+  host.kill(SIGINT);
+  host.kill(SIGTERM);
+  EXPECT_EQ(host.waitUnread(), 128 + SIGTERM);
+}
+
+TEST(HostSignals, LeavesAloneASignalThatItWasStartedWithIgnored) {
+  const SignalAction ignored(SIGHUP, SIG_IGN);  // As nohup starts it.
+  ChildProcess host = startHost();
+  const std::string stopped = "reply 0 " + success("Stop control successful.").text + "\n";
+  EXPECT_EQ(send(host, "stopControlFun {}"), stopped);
+  host.kill(SIGHUP);
+  EXPECT_EQ(send(host, "stopControlFun {}"), stopped);
+  EXPECT_EQ(host.wait(), 0);
+}
+
 // The peer is what a person runs beside the host to play the wireless controller.
 TEST(PeerCommandLine, GivesItsUsageForHelpAndNamesABadArgument) {
   ChildProcess help({MERVICK_PEER, "--help"});
@@ -275,6 +421,37 @@ TEST(PeerCommandLine, GivesItsUsageForHelpAndNamesABadArgument) {
     EXPECT_EQ(peer.readAll(), "mervick_peer: " + complaint + "\n\n" + usage) << complaint;
     EXPECT_EQ(peer.wait(), 2) << complaint;
   }
+}
+
+TEST(PeerLines, NameTheWordThatIsWrongAndWhatWasExpected) {
+  const std::string help = "; see mervick_peer --help";
+  const std::string decimal = ", expected a decimal number" + help;
+  const std::string whole = ", expected a whole number";
+  const std::vector<std::pair<std::string, std::string>> answers = {
+      {"hold a 0 0 0 0", R"(bad number "a")" + decimal},
+      {"joystick 0 0 0.5x 0 0", R"(bad number "0.5x")" + decimal},
+      {"hold 1e99 0 0 0 0", R"(bad number "1e99")" + decimal},
+      {"joystick 0 0 0 0 70000", R"(bad number "70000")" + whole + " from 0 to 65535" + help},
+      {"hold 0 0 0 0 -1", R"(bad number "-1")" + whole + " from 0 to 65535" + help},
+      {"joystick 0 0 0 0 1.5", R"(bad number "1.5")" + whole + " from 0 to 65535" + help},
+      {"answer x 0", R"(bad number "x")" + whole + help},
+      {"answer 1 4294967296",
+       R"(bad number "4294967296")" + whole + " from -2147483648 to 2147483647" + help},
+      {"reply 1 99999999999999999999 0", R"(bad number "99999999999999999999")" + whole + help},
+      {"mute", R"(too few words for "mute")" + help},
+      {"hold 0 0 0 0", R"(too few words for "hold")" + help},
+      {"", "no command" + help},
+      {"wait rt/nothing", R"(unknown topic "rt/nothing")" + help},
+      {"mirror nothing", R"(unknown kind "nothing")" + help},
+      {"nothing 1", R"(unknown command "nothing")" + help},
+  };
+  ChildProcess peer({MERVICK_PEER, "lease"});
+  ASSERT_THAT(peer.readLine(), testing::Optional(StartsWith("ready ")));
+  for (const auto& [line, answer] : answers) {
+    peer.write(line + "\n");
+    EXPECT_EQ(peer.readLine(), "error " + answer) << line;
+  }
+  EXPECT_EQ(peer.wait(), 0);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <dds/dds.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -37,7 +39,8 @@ with "lease" in one that no test or demo on this machine holds, which it keeps u
 writers use the encoding given, XCDR1 by default.
 
 It prints "ready DOMAIN", answers each line of standard input with one line, "ok ..." or
-"error ...", and exits at the end of input.
+"error ...", and exits at the end of input. The error for a line that it does not understand names
+the word that is wrong and what was expected.
 
   wait TOPIC                  waits until its writer of TOPIC has matched a reader
   joystick LX LY RX RY KEYS   writes a controller sample: the sticks' axes, and the buttons held,
@@ -75,18 +78,49 @@ constexpr int64_t kRenewLeaseApi = 102;
 constexpr int32_t kNotImplemented = 3203;
 constexpr int32_t kNoSuchLease = 3206;
 
-// The words of a command. Asking for one that is missing or malformed throws.
+// What a line that is not understood gets.
+std::invalid_argument misunderstood(const std::string& what) {
+  return std::invalid_argument(what + "; see mervick_peer --help");
+}
+
+// The words of a command. Asking for one that is missing or malformed throws, naming it.
 class Arguments {
  public:
   explicit Arguments(const std::string& line) : words_(line) {}
 
+  std::string command() {
+    if (!(words_ >> command_)) throw misunderstood("no command");
+    return command_;
+  }
   std::string word() {
     std::string word;
-    if (!(words_ >> word)) throw std::invalid_argument("too few arguments");
+    if (!(words_ >> word)) throw misunderstood("too few words for \"" + command_ + '"');
     return word;
   }
-  int64_t integer() { return std::stoll(word(), nullptr, 0); }
-  float real() { return std::stof(word()); }  // Also "nan" and "inf".
+  // In decimal, or in hexadecimal or octal with C's prefix.
+  template <typename Integer = int64_t>
+  Integer integer() {
+    using Limits = std::numeric_limits<Integer>;
+    const std::string text = word();
+    const std::optional<long long> value = parsed<long long>(
+        text, [](const char* start, char** end) { return std::strtoll(start, end, 0); });
+    if (!value || *value < Limits::min() || *value > Limits::max()) {
+      const bool isWhole = Limits::min() == std::numeric_limits<long long>::min() &&
+                           Limits::max() == std::numeric_limits<long long>::max();
+      throw bad(text, "a whole number" + (isWhole ? std::string()
+                                                  : " from " + std::to_string(+Limits::min()) +
+                                                        " to " + std::to_string(+Limits::max())));
+    }
+    return static_cast<Integer>(*value);
+  }
+  // Also "nan" and "inf".
+  float real() {
+    const std::string text = word();
+    const std::optional<float> value =
+        parsed<float>(text, [](const char* start, char** end) { return std::strtof(start, end); });
+    if (!value) throw bad(text, "a decimal number");
+    return *value;
+  }
   std::string rest() {
     std::string rest;
     std::getline(words_ >> std::ws, rest);
@@ -94,7 +128,23 @@ class Arguments {
   }
 
  private:
+  static std::invalid_argument bad(const std::string& word, const std::string& expected) {
+    return misunderstood("bad number \"" + word + "\", expected " + expected);
+  }
+
+  // What `parse`, a function of the C library, makes of the whole of `text`; nothing when it stops
+  // short or the value is out of range.
+  template <typename Value, typename Parse>
+  static std::optional<Value> parsed(const std::string& text, Parse parse) {
+    char* end = nullptr;
+    errno = 0;
+    const Value value = parse(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE) return std::nullopt;
+    return value;
+  }
+
   std::istringstream words_;
+  std::string command_;
 };
 
 struct Answer {
@@ -103,7 +153,8 @@ struct Answer {
 };
 
 Answer readAnswer(Arguments& arguments) {
-  return {static_cast<int32_t>(arguments.integer()), arguments.rest()};
+  const int32_t code = arguments.integer<int32_t>();
+  return {code, arguments.rest()};
 }
 
 class Peer {
@@ -126,7 +177,7 @@ class Peer {
 
   // Gives what follows "ok".
   std::string run(Arguments arguments) {
-    const std::string command = arguments.word();
+    const std::string command = arguments.command();
     if (command == "joystick" || command == "hold") {
       return writeController(arguments, command == "hold");
     }
@@ -148,7 +199,7 @@ class Peer {
       const std::lock_guard lock(mutex_);
       leases_.clear();
     } else {
-      throw std::invalid_argument("unknown command " + command);
+      throw misunderstood("unknown command \"" + command + '"');
     }
     return "";
   }
@@ -159,7 +210,9 @@ class Peer {
   }
 
   void waitForReader(const std::string& topic) {
-    const dds_entity_t writer = writers_.at(topic);
+    const auto found = writers_.find(topic);
+    if (found == writers_.end()) throw misunderstood("unknown topic \"" + topic + '"');
+    const dds_entity_t writer = found->second;
     if (!eventually([&] { return dds_get_matched_subscriptions(writer, nullptr, 0) > 0; })) {
       throw std::runtime_error("no reader of " + topic);
     }
@@ -167,7 +220,7 @@ class Peer {
 
   std::string writeController(Arguments& arguments, bool hold) {
     const Controller sample{arguments.real(), arguments.real(), arguments.real(), arguments.real(),
-                            static_cast<uint16_t>(arguments.integer())};
+                            arguments.integer<uint16_t>()};
     const std::lock_guard lock(mutex_);
     held_ = hold ? std::optional(sample) : std::nullopt;
     const std::chrono::nanoseconds now = std::chrono::steady_clock::now().time_since_epoch();
@@ -187,7 +240,9 @@ class Peer {
         {"request", &brelvok_api_msg_dds__Request__desc},
         {"response", &brelvok_api_msg_dds__Response__desc},
         {"joystick", &brelvok_rk_msg_dds__WirelessController__desc}};
-    const dds_topic_descriptor_t& type = *types.at(kind);
+    const auto found = types.find(kind);
+    if (found == types.end()) throw misunderstood("unknown kind \"" + kind + '"');
+    const dds_topic_descriptor_t& type = *found->second;
     const dds_entity_t writer = addWriter("mirror/" + kind + "/out", type);
     participant_.createReader("mirror/" + kind + "/in", type,
                               [writer](const void* sample) { dds_write(writer, sample); });

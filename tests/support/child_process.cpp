@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -133,6 +134,12 @@ std::string ChildProcess::readAll() {
   return std::exchange(unread_, {});
 }
 
+size_t ChildProcess::unreadSize() {
+  int inPipe = 0;
+  checked(ioctl(output_.get(), FIONREAD, &inPipe), "ioctl");
+  return unread_.size() + static_cast<size_t>(inPipe);
+}
+
 void ChildProcess::kill(int signal) {
   if (!status_) ::kill(pid_, signal);
 }
@@ -143,6 +150,12 @@ int ChildProcess::wait() {
   closeInput();
   while (readMore()) {  // A full pipe would keep the child from ending.
   }
+  return waitUnread();
+}
+
+int ChildProcess::waitUnread() {
+  if (status_) return *status_;
+
   int status = 0;
   if (!eventually([&] { return checked(waitpid(pid_, &status, WNOHANG), "waitpid") == pid_; })) {
     throw std::runtime_error("the child process does not end");

@@ -41,11 +41,16 @@ class ChildProcess {
   std::optional<std::string> readLine();
   // Everything up to the end of the output.
   std::string readAll();
+  // How much the child has written that the test has not read yet.
+  size_t unreadSize();
 
   void kill(int signal = SIGKILL);
   // Closes the input and waits. Gives the exit status, or 128 plus the signal that ended the child.
   // Output that was not read yet can still be read afterwards.
   int wait();
+  // The same without closing the input or reading: for a child that must end though its output is
+  // full.
+  int waitUnread();
 
  private:
   class Descriptor {

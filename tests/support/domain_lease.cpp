@@ -12,9 +12,10 @@
 namespace mervick::test {
 namespace {
 
-// A domain's ports start at 7400 + 250 * id, so above this one they are ephemeral ports, which any
-// socket may happen to hold.
-constexpr int32_t kHighestDomain = 100;
+// The highest domain that a lease gives, below the highest that Cyclone can open: a domain's ports
+// start at 7400 + 250 * id, so above this one they are ephemeral ports, which any socket may happen
+// to hold.
+constexpr int32_t kHighestLeasedDomain = 100;
 constexpr int32_t kHostDomain = 42;
 
 // The lease is a name in the abstract socket namespace, which the kernel frees however the process
@@ -33,7 +34,7 @@ int32_t leaseDomain() {
   const int lease = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);  // Closed by the process's end.
   int32_t domain = getpid();
   const bool leased = eventually([&] {
-    domain = domain % kHighestDomain + 1;
+    domain = domain % kHighestLeasedDomain + 1;
     return domain != kHostDomain && tryLease(lease, domain);
   });
   if (!leased) throw std::runtime_error("no DDS domain is free");
