@@ -173,6 +173,9 @@ bool LogKeeper::Rotate() {
   // Someone else may have truncated or replaced the file.
   size_ = std::max<int64_t>(GetFileSize(fileName_), 0);
   if (size_ < storePolicy_->fileSize) return false;
+  // The file is this process's to rotate, so the next block opens it again whatever follows. Its
+  // descriptor serves the listing, which a process with one descriptor free could not open else.
+  CloseFile();
 
   std::vector<std::string> names;
   ListDirectory(directory_, names, MakeRegexExpress());

@@ -207,20 +207,24 @@ class RotationUnderWay {
   pid_t child_ = -1;
 };
 
-// Lets the process open no further descriptor, as a busy server at its limit finds, until lifted.
-class NoDescriptorFree {
+// Lets the process open only `count` further descriptors, as a busy server near its limit finds,
+// until lifted.
+class DescriptorsFree {
  public:
-  NoDescriptorFree() {
+  explicit DescriptorsFree(int count) {
     getrlimit(RLIMIT_NOFILE, &original_);
-    const int lowestFree = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    close(lowestFree);
-    const rlimit limit{static_cast<rlim_t>(lowestFree), original_.rlim_max};
+    // The limit is the lowest descriptor that stays closed: the count + 1st lowest free one.
+    std::vector<int> lowestFree;
+    for (int free = 0; free <= count; ++free) {
+      lowestFree.push_back(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+    }
+    for (const int fd : lowestFree) close(fd);
+    const rlimit limit{static_cast<rlim_t>(lowestFree.back()), original_.rlim_max};
     EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    EXPECT_EQ(open("/dev/null", O_RDONLY | O_CLOEXEC), -1);
   }
-  ~NoDescriptorFree() { Lift(); }
-  NoDescriptorFree(const NoDescriptorFree&) = delete;
-  NoDescriptorFree& operator=(const NoDescriptorFree&) = delete;
+  ~DescriptorsFree() { Lift(); }
+  DescriptorsFree(const DescriptorsFree&) = delete;
+  DescriptorsFree& operator=(const DescriptorsFree&) = delete;
 
   void Lift() const { setrlimit(RLIMIT_NOFILE, &original_); }
 
@@ -236,8 +240,8 @@ TEST_F(LogFiles, ARotationLeavesAloneTheFilesOfOneThatAnotherProcessHasBegun) {
     const LogKeeperPtr keeper = KeeperOneByteShortOfItsLimit();
     const RotationUnderWay other;
     {
-      const std::optional<NoDescriptorFree> limit =
-          descriptorFree ? std::nullopt : std::make_optional<NoDescriptorFree>();
+      std::optional<DescriptorsFree> limit;
+      if (!descriptorFree) limit.emplace(0);
       beforeOpendir = [&] {
         if (limit) limit->Lift();
       };
@@ -260,7 +264,8 @@ TEST_F(LogFiles, AKeeperThatCannotClaimTheRotationGoesOnInTheLiveFile) {
   const LogKeeperPtr keeper = Keeper();
   keeper->Append("abc", true);
   {
-    const NoDescriptorFree limit;
+    const DescriptorsFree limit(0);
+    EXPECT_EQ(open("/dev/null", O_RDONLY | O_CLOEXEC), -1);
     EXPECT_TRUE(keeper->Append("d", true));
     const int hostFile = open("/dev/null", O_RDONLY | O_CLOEXEC);
     EXPECT_TRUE(keeper->Append("e", true));
@@ -269,6 +274,43 @@ TEST_F(LogFiles, AKeeperThatCannotClaimTheRotationGoesOnInTheLiveFile) {
   EXPECT_EQ(AllFiles(), (Contents{{"log.LOG", "abcde"}}));
   EXPECT_TRUE(keeper->Append("f", true));
   EXPECT_EQ(AllFiles(), (Contents{{"log.LOG.1", "abcdef"}}));
+  EXPECT_EQ(out_.text(), "");
+}
+
+// The live file's descriptor is closed before the directory is listed, so that the one free
+// descriptor serves the claim and then the listing. The file stores write whole blocks, the FILE
+// store once a block has gathered, the ASYNC store at each pass.
+TEST_F(LogFiles, OneDescriptorFreeIsEnoughToRotateTheFile) {
+  constexpr size_t kBlock = 64'512;
+  const std::string a(kBlock, 'a'), b(kBlock, 'b'), c(kBlock, 'c');
+  policy_.fileSize = 2 * kBlock;
+  for (const bool async : {false, true}) {
+    for (const auto& [name, content] : AllFiles()) fs::remove(Named(name));
+    std::unique_ptr<LogStore> store;
+    if (async) {
+      store = std::make_unique<LogFileAsyncStore>(Keeper());
+    } else {
+      store = std::make_unique<LogFileStore>(Keeper());
+    }
+    const auto holds = [](const char* name, size_t size) {
+      return eventually([&] { return SizeOf(name) == size; });
+    };
+    store->Append(a);
+    ASSERT_TRUE(holds("log.LOG", kBlock));
+    {
+      const DescriptorsFree limit(1);
+      store->Append(b);  // Reaches the size.
+      EXPECT_TRUE(holds("log.LOG.1", 2 * kBlock)) << async;
+      store->Append(c);  // Into a new live file.
+      EXPECT_TRUE(holds("log.LOG", kBlock)) << async;
+    }
+    store.reset();
+    const Contents files = AllFiles();
+    std::string sizes;  // What a failure shows, rather than the blocks.
+    for (const auto& [name, content] : files)
+      sizes += name + ":" + std::to_string(content.size()) + " ";
+    EXPECT_TRUE(files == (Contents{{"log.LOG", c}, {"log.LOG.1", a + b}})) << async << " " << sizes;
+  }
   EXPECT_EQ(out_.text(), "");
 }
 

@@ -42,7 +42,8 @@ class LogKeeper {
   // where the file system keeps no locks, none is held, and the rotation goes ahead as in a
   // process of its own.
   bool IsOursToRotate(int lock) const;
-  // False when it moved no file: the file was not this process's to rotate, or is below its size.
+  // False when it moved no file: the file was not this process's to rotate, or is below its size;
+  // the live file then stays open. Otherwise it closes the live file before it moves any.
   bool Rotate();
   std::string MakeRegexExpress() const;
 
