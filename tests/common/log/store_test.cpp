@@ -282,8 +282,9 @@ TEST_F(LogFiles, AKeeperThatCannotClaimTheRotationGoesOnInTheLiveFile) {
 // store once a block has gathered, the ASYNC store at each pass.
 TEST_F(LogFiles, OneDescriptorFreeIsEnoughToRotateTheFile) {
   constexpr size_t kBlock = 64'512;
-  const std::string a(kBlock, 'a'), b(kBlock, 'b'), c(kBlock, 'c');
+  const std::string a(kBlock, 'a'), b(kBlock, 'b'), c(kBlock, 'c'), d(kBlock, 'd'), e(kBlock, 'e');
   policy_.fileSize = 2 * kBlock;
+  policy_.fileNumber = 3;
   for (const bool async : {false, true}) {
     for (const auto& [name, content] : AllFiles()) fs::remove(Named(name));
     std::unique_ptr<LogStore> store;
@@ -295,13 +296,18 @@ TEST_F(LogFiles, OneDescriptorFreeIsEnoughToRotateTheFile) {
     const auto holds = [](const char* name, size_t size) {
       return eventually([&] { return SizeOf(name) == size; });
     };
+    // A first rotation with descriptors free, as the undefined-behaviour sanitizer checks a type
+    // through descriptors of its own the first time that it meets it.
     store->Append(a);
+    store->Append(b);
+    ASSERT_TRUE(holds("log.LOG.1", 2 * kBlock));
+    store->Append(c);
     ASSERT_TRUE(holds("log.LOG", kBlock));
     {
       const DescriptorsFree limit(1);
-      store->Append(b);  // Reaches the size.
-      EXPECT_TRUE(holds("log.LOG.1", 2 * kBlock)) << async;
-      store->Append(c);  // Into a new live file.
+      store->Append(d);  // Reaches the size.
+      EXPECT_TRUE(holds("log.LOG.2", 2 * kBlock)) << async;
+      store->Append(e);  // Into a new live file.
       EXPECT_TRUE(holds("log.LOG", kBlock)) << async;
     }
     store.reset();
@@ -309,7 +315,8 @@ TEST_F(LogFiles, OneDescriptorFreeIsEnoughToRotateTheFile) {
     std::string sizes;  // What a failure shows, rather than the blocks.
     for (const auto& [name, content] : files)
       sizes += name + ":" + std::to_string(content.size()) + " ";
-    EXPECT_TRUE(files == (Contents{{"log.LOG", c}, {"log.LOG.1", a + b}})) << async << " " << sizes;
+    EXPECT_TRUE(files == (Contents{{"log.LOG", e}, {"log.LOG.1", c + d}, {"log.LOG.2", a + b}}))
+        << async << " " << sizes;
   }
   EXPECT_EQ(out_.text(), "");
 }
