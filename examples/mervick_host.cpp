@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <iostream>
@@ -41,10 +43,13 @@ namespace {
 namespace fs = std::filesystem;
 namespace slam = brelvok::robot::slam;
 
-// One call for the whole line, because several threads print.
-void print(std::FILE* stream, const std::string& line) {
-  std::fputs((line + "\n").c_str(), stream);
-  std::fflush(stream);
+// What ended the host early, the first of them: one of its ending signals, or SIGPIPE when a reader
+// of its output went away. None while it is 0.
+std::atomic<int> endingSignal{0};
+
+void noteEnding(int signal) {
+  int none = 0;
+  endingSignal.compare_exchange_strong(none, signal);
 }
 
 constexpr char kUsage[] = R"(Usage: mervick_host [--data DIR] [--domain N]
@@ -62,12 +67,14 @@ docs/commands.md.
 
 The end of input ends the host: a route still under way is stopped then, with code 15, so a script
 that sends a route waits for its event. SIGINT, SIGTERM and SIGHUP end it in the same way, without
-the lines not yet answered, and then by that signal; a second one ends it at once. The exit status
-is 0 when every wait was met and no line was unknown, whatever the replies' own statuses, 1 when
-not or when the host failed, and 2 for a bad option.
+the lines not yet answered, and then by that signal. Those that come within a second of the first
+are taken as part of it, as a closed terminal and timeout send two; a later one ends it at once. A
+reader of its output that goes away ends it in the same way at its next line, and then by SIGPIPE.
+The exit status is 0 when every wait was met and no line was unknown, whatever the replies' own
+statuses, 1 when not or when the host failed, and 2 for a bad option.
 
   --data DIR   the existing directory of the file service, named on standard error at the start;
-               a temporary one by default, deleted at the end
+               a temporary one in TMPDIR or /tmp by default, deleted at the end
   --domain N   the DDS domain, 0 to 232, on the loopback interface; 42 by default
   --help       this text
 )";
@@ -89,10 +96,12 @@ struct Options {
 std::optional<std::string> whyNoFolder(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (fs::is_directory(status)) return std::nullopt;
   if (status.type() == fs::file_type::not_found) return "does not exist";
   if (error) return "cannot be reached: " + error.message();
-  return "is not a folder";
+  if (!fs::is_directory(status)) return "is not a folder";
+  // Nothing in a folder that the host may not search can be served.
+  if (access(path.c_str(), X_OK) != 0) return "cannot be reached: " + std::string(strerror(errno));
+  return std::nullopt;
 }
 
 // Nothing for --help. Throws for an unknown option or a bad value.
@@ -119,18 +128,25 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments) {
 class DataDirectory {
  public:
   explicit DataDirectory(const std::optional<fs::path>& given)
-      : path_(given ? *given : fs::absolute(fs::temp_directory_path()) / "mervick-XXXXXX"),
-        isTemporary_(!given) {
-    if (isTemporary_ && mkdtemp(path_.data()) == nullptr) {
-      throw std::runtime_error("cannot create " + path_);
-    }
-  }
+      : path_(given ? given->string() : createTemporary()), isTemporary_(!given) {}
   ~DataDirectory() {
     if (std::error_code ignored; isTemporary_) fs::remove_all(path_, ignored);
   }
   const std::string& path() const { return path_; }
 
  private:
+  static std::string createTemporary() {
+    const char* const variable = std::getenv("TMPDIR");
+    const std::string parent = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+    std::string path = fs::absolute(parent) / "mervick-XXXXXX";
+    if (mkdtemp(path.data()) == nullptr) {
+      throw std::runtime_error("cannot create a temporary folder in " +
+                               (variable != nullptr ? "TMPDIR " : std::string()) + parent + ": " +
+                               std::strerror(errno));
+    }
+    return path;
+  }
+
   std::string path_;
   bool isTemporary_;
 };
@@ -192,6 +208,17 @@ class Inbox {
     return true;
   }
 
+  // One call for the whole line, because several threads print. A reader that went away ends the
+  // input as end() does, and the host then by SIGPIPE. The library's own lines fail then and end
+  // nothing, as the host ignores SIGPIPE meanwhile.
+  void print(std::FILE* stream, const std::string& line) {
+    if ((std::fputs((line + "\n").c_str(), stream) == EOF || std::fflush(stream) != 0) &&
+        errno == EPIPE) {
+      noteEnding(SIGPIPE);
+      end();
+    }
+  }
+
   void publish(const std::string& event) {
     print(stdout, "event " + event);
     std::lock_guard lock(mutex_);
@@ -233,34 +260,66 @@ sigset_t blockEndingSignals() {
   return signals;
 }
 
-std::atomic<int> endingSignal{0};
+// Signals that come within this time of the first are taken as part of it, as one action often
+// sends two: at a closed terminal, the shell and the kernel each send SIGHUP, and timeout signals
+// the host and then its process group.
+constexpr std::chrono::seconds kTogether{1};
+
+void setAction(const sigset_t& signals, void (*action)(int)) {
+  struct sigaction setting = {};
+  setting.sa_handler = action;
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    if (sigismember(&signals, signal) == 1) sigaction(signal, &setting, nullptr);
+  }
+}
 
 // The first of the signals ends the inbox, so that the host ends as at the end of its input. From
-// then on this thread alone lets them through, with their default action, so that a second one
-// ends the host at once, however the clean end is held up.
+// then on this thread alone lets them through: ignored for kTogether, which also discards those
+// that came meanwhile, and then with their default action, so that another one ends the host at
+// once, however the clean end is held up. No thread waits for them then, so that none can take the
+// one that the host raises at its end: under an emulator, raise may signal the whole process.
 void awaitEndingSignal(const sigset_t& signals, std::shared_ptr<Inbox> inbox) {
   std::thread([signals, inbox] {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) return;
-    endingSignal = signal;
+    noteEnding(signal);
+    setAction(signals, SIG_IGN);
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     inbox->end();
+    std::this_thread::sleep_for(kTogether);
+    setAction(signals, SIG_DFL);
     for (;;) pause();
   }).detach();
 }
 
+// While the host runs, a reader that went away makes a write fail instead of ending the process,
+// so that the host can end cleanly (see Inbox::print). Gives what SIGPIPE did before.
+struct sigaction ignorePipeSignal() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous = {};
+  sigaction(SIGPIPE, &ignore, &previous);
+  return previous;
+}
+
 // Ends the process by the signal that ended the host, as a shell expects of a program that it
-// interrupted.
-[[noreturn]] void endBy(int signal) {
+// interrupted, once it has done what the end of main does. Gives the status to exit with when it
+// cannot: for SIGPIPE that the host was started with ignored.
+int endBy(int signal, const struct sigaction& pipeAction) {
+  brelvok::robot::ChannelFactory::Instance()->Release();
+  brelvok::common::LogFinal();
   // Not fflush(nullptr): the input thread holds standard input's lock while it reads.
   std::fflush(stdout);
   std::fflush(stderr);
+  struct sigaction byDefault = {};
+  byDefault.sa_handler = SIG_DFL;
+  sigaction(signal, signal == SIGPIPE ? &pipeAction : &byDefault, nullptr);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
-  std::abort();  // The action is the default one, which ends the process.
+  return EXIT_FAILURE;
 }
 
 // What a real host's own libraries do: carry log lines, events and door requests, and run the slice
@@ -268,8 +327,8 @@ void awaitEndingSignal(const sigset_t& signals, std::shared_ptr<Inbox> inbox) {
 void connectRobot(slam::CommandFun& commands, Inbox& inbox) {
   slam::OperateControl& executor = commands.operateControl;
   mervick::sim::Callbacks callbacks;
-  callbacks.onLog = [](int level, const std::string& line) {
-    print(stderr, "log " + std::to_string(level) + " " + line);
+  callbacks.onLog = [&](int level, const std::string& line) {
+    inbox.print(stderr, "log " + std::to_string(level) + " " + line);
   };
   callbacks.onEvent = [&](const std::string& event) { inbox.publish(event); };
   callbacks.onSwitchRequest = [&](const std::string& type, int typeId, bool state) {
@@ -353,14 +412,13 @@ int run(const Options& options, const sigset_t& endingSignals) {
   const std::shared_ptr<Inbox> inbox = Inbox::readStandardInput();
   awaitEndingSignal(endingSignals, inbox);
 
+  // All that the library is given must outlive it.
+  const DataDirectory data(options.data);
   const std::string directory = brelvok::common::OsHelper::Instance()->GetProcessDirectory(true);
   brelvok::common::LogInit(directory + "mervick_host_log.json", /*stdoutDefault=*/false);
   // On a robot, this names the interface that the robot's other processes use.
   brelvok::robot::ChannelFactory::Instance()->Init(options.domain, "lo");
-
-  // All that the library is given must outlive it.
-  const DataDirectory data(options.data);
-  print(stderr, "mervick_host: serving the files under " + data.path());
+  inbox->print(stderr, "mervick_host: serving the files under " + data.path());
   SharedMemory slamClient;
   slam::SportControl sportControl;
   slam::cylinder_recharge::CylinderRecharge cylinderRecharge;
@@ -384,7 +442,7 @@ int run(const Options& options, const sigset_t& endingSignals) {
   bool failed = false;
   while (const std::optional<std::string> line = inbox->nextLine()) {
     const Answer answered = answer(commands, *inbox, *line);
-    print(stdout, answered.line);
+    inbox->print(stdout, answered.line);
     failed = failed || answered.failsScript;
   }
   return failed ? EXIT_FAILURE : EXIT_SUCCESS;
@@ -405,12 +463,13 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return EXIT_SUCCESS;
   }
+  const struct sigaction pipeAction = ignorePipeSignal();
   int status = EXIT_FAILURE;
   try {
     status = run(*options, endingSignals);
   } catch (const std::exception& exception) {
-    print(stderr, std::string("mervick_host: ") + exception.what());
+    std::fprintf(stderr, "mervick_host: %s\n", exception.what());
   }
-  if (const int signal = endingSignal) endBy(signal);
+  if (const int signal = endingSignal) return endBy(signal, pipeAction);
   return status;
 }

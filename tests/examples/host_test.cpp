@@ -1,13 +1,25 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -276,21 +288,63 @@ TEST(HostInput, GivesItsUsageForHelpAndForABadOption) {
   }
 }
 
+// While it lives, the children that a test run by root starts run as nobody, whom permissions bind.
+class AsSomeUser {
+ public:
+  AsSomeUser() : isRoot_(geteuid() == 0) {
+    if (isRoot_ && setresuid(kNobody, kNobody, 0) != 0) {
+      throw std::system_error(errno, std::generic_category(), "setresuid");
+    }
+  }
+  ~AsSomeUser() {
+    if (isRoot_) setresuid(0, 0, 0);
+  }
+  AsSomeUser(const AsSomeUser&) = delete;
+  AsSomeUser& operator=(const AsSomeUser&) = delete;
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  const bool isRoot_;
+};
+
 TEST(HostInput, RefusesADataPathThatIsNoFolderBeforeDdsStarts) {
   const TempDir parent;
   writeFile(parent / "file", "x");
+  // Searched by all, but the folder inside by nobody but root.
+  fs::permissions(parent.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::create_directory(parent / "locked");
+  fs::permissions(parent / "locked", fs::perms::none);
   for (const auto& [path, why] : std::vector<std::pair<std::string, std::string>>{
            {parent / "missing", "does not exist"},
            {parent / "file/below", "does not exist"},
            {parent / "file", "is not a folder"},
+           {parent / "locked", "cannot be reached: Permission denied"},
        }) {
+    std::optional<AsSomeUser> user;
+    user.emplace();
     ChildProcess host = startHost({"--data", path}, ChildProcess::Errors::kMerge);
+    user.reset();
     const std::string output = host.readAll();
     EXPECT_EQ(host.wait(), 2) << path;
     EXPECT_THAT(output, StartsWith("mervick_host: bad option or value: --data " + path + " " + why +
                                    "\n\nUsage: mervick_host"));
     EXPECT_THAT(output, Not(HasSubstr("selected interface")));
   }
+}
+
+TEST(HostInput, NamesATmpdirThatCannotHoldItsFolderBeforeDdsStarts) {
+  const TempDir parent;
+  const std::string missing = parent / "missing";
+  const char* const previous = std::getenv("TMPDIR");
+  const std::optional<std::string> kept =
+      previous ? std::optional<std::string>(previous) : std::nullopt;
+  setenv("TMPDIR", missing.c_str(), 1);
+  ChildProcess host = startHost({}, ChildProcess::Errors::kMerge);
+  kept ? setenv("TMPDIR", kept->c_str(), 1) : unsetenv("TMPDIR");
+  EXPECT_EQ(host.readAll(), "mervick_host: cannot create a temporary folder in TMPDIR " + missing +
+                                ": No such file or directory\n");
+  EXPECT_EQ(host.wait(), 1);
 }
 
 TEST(HostInput, ExitsWithOneAfterAnUnmetWaitOrAnUnknownLine) {
@@ -359,6 +413,25 @@ TEST_P(HostSignal, EndsTheHostByASignalThatComesWhileItStarts) {
   }
 }
 
+TEST_P(HostSignal, TakesSignalsThatComeTogetherAsOne) {
+  const SignalAction byDefault(GetParam(), SIG_DFL);
+  // A shell's and the kernel's at a closed terminal come 0.2 to 1.3 ms apart, timeout's to the host
+  // and then to its group closer still.
+  for (const int apart : {1, 50}) {
+    ChildProcess host = startHost({}, ChildProcess::Errors::kMerge);
+    const std::string served = servedFolder(host);
+    EXPECT_THAT(linesOf(send(host, kFarAway)).back(), StartsWith("reply 0 "));
+    host.kill(GetParam());
+    std::this_thread::sleep_for(std::chrono::milliseconds(apart));
+    host.kill(GetParam());
+    EXPECT_THAT(answersAndEventsOf(host),
+                Contains("event " + taskResult(15, "Task active interruption.", 9999)))
+        << apart;
+    EXPECT_EQ(host.waitUnread(), 128 + GetParam()) << apart;
+    EXPECT_FALSE(fs::exists(served)) << apart;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ending, HostSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
                            return info.param == SIGINT    ? "Interrupt"
@@ -366,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Ending, HostSignal, testing::Values(SIGINT, SIGTERM, SI
                                                           : "HangUp";
                          });
 
-TEST(HostSignals, ASecondSignalEndsTheHostAtOnceWhenItCannotEndCleanly) {
+TEST(HostSignals, ALaterSignalEndsTheHostAtOnceWhenItCannotEndCleanly) {
   const TempDir data;
   writeFile(data / "big.txt", std::string(4 << 20, 'x'));
   const SignalAction interruptByDefault(SIGINT, SIG_DFL);
@@ -375,9 +448,12 @@ TEST(HostSignals, ASecondSignalEndsTheHostAtOnceWhenItCannotEndCleanly) {
   host.write("fileGetFun " + request(R"("address":)" + jsonString(data / "big.txt")) + "\n");
   // Its reply is far longer than a pipe holds: while the test reads nothing, the host cannot go on.
   ASSERT_TRUE(eventually([&] { return host.unreadSize() > 0; }));
-  // The first is taken first, or both come at once and the lower, SIGINT, is.
   host.kill(SIGINT);
-  host.kill(SIGTERM);
+  // Those that come soon after the first are taken as part of it; one after them ends it.
+  EXPECT_TRUE(eventually([&] {
+    host.kill(SIGTERM);
+    return host.hasEnded();
+  }));
   EXPECT_EQ(host.waitUnread(), 128 + SIGTERM);
 }
 
@@ -389,6 +465,162 @@ TEST(HostSignals, LeavesAloneASignalThatItWasStartedWithIgnored) {
   host.kill(SIGHUP);
   EXPECT_EQ(send(host, "stopControlFun {}"), stopped);
   EXPECT_EQ(host.wait(), 0);
+}
+
+// An interactive shell on a terminal of its own, as in a terminal window or over ssh: the leader of
+// its session, with job control. Destruction closes the terminal and waits for the shell.
+class TerminalShell {
+ public:
+  TerminalShell() {
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[64];
+    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0 ||
+        ptsname_r(terminal_, name, sizeof name) != 0) {
+      throw std::system_error(errno, std::generic_category(), "posix_openpt");
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Opened by the leader of a new session, the terminal becomes its controlling terminal.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, name, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    std::vector<std::string> words = {"bash", "--norc", "--noprofile", "-i"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int error = posix_spawnp(&shell_, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "bash");
+    type("unset HISTFILE");
+  }
+  ~TerminalShell() {
+    close();
+    waitpid(shell_, nullptr, 0);
+  }
+  TerminalShell(const TerminalShell&) = delete;
+  TerminalShell& operator=(const TerminalShell&) = delete;
+
+  void type(const std::string& line) {
+    const std::string text = line + "\n";
+    if (::write(terminal_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      throw std::system_error(errno, std::generic_category(), "write");
+    }
+  }
+  // As a terminal window that is closed does: the terminal hangs up.
+  void close() {
+    if (terminal_ >= 0) ::close(std::exchange(terminal_, -1));
+  }
+
+ private:
+  int terminal_ = -1;
+  pid_t shell_ = 0;
+};
+
+// Whether a process that is not this one's child has ended: it is gone, or only its exit status is
+// left for its parent.
+bool hasEnded(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+  const std::string status{std::istreambuf_iterator<char>(file), {}};
+  const size_t nameEnd = status.rfind(") ");
+  return nameEnd == std::string::npos || status.compare(nameEnd + 2, 1, "Z") == 0;
+}
+
+// `word` quoted for a shell.
+std::string quoted(const std::string& word) {
+  std::string text = "'";
+  for (const char c : word) text += c == '\'' ? std::string(R"('\'')") : std::string(1, c);
+  return text + "'";
+}
+
+TEST(HostTerminal, EndsCleanlyWhenTheTerminalOfTheShellThatRunsItCloses) {
+  for (int trial = 0; trial < 3; ++trial) {
+    const TempDir files;
+    TerminalShell shell;
+    // The host is the shell's foreground job. Its pid comes first, and its output goes to files.
+    std::string command;
+    for (const std::string& word :
+         ChildProcess::runnable({MERVICK_HOST, "--domain", std::to_string(leasedDomain())})) {
+      command += " " + quoted(word);
+    }
+    shell.type("sh -c " + quoted("echo $$ >" + quoted(files / "pid") + "; exec" + command) + " >" +
+               quoted(files / "out") + " 2>" + quoted(files / "err"));
+    const auto fileHolds = [&](const std::string& name, const std::string& part) {
+      return eventually([&] {
+        std::ifstream file(files / name);
+        const std::string content{std::istreambuf_iterator<char>(file), {}};
+        return content.find(part) != std::string::npos;
+      });
+    };
+    ASSERT_TRUE(fileHolds("err", kServedPrefix));
+    const std::string err = readFile(files / "err");
+    const size_t start = err.find(kServedPrefix) + strlen(kServedPrefix);
+    const std::string served = err.substr(start, err.find('\n', start) - start);
+    const pid_t host = std::stoi(readFile(files / "pid"));
+    shell.type(kFarAway);
+    ASSERT_TRUE(fileHolds("out", "reply 0 "));
+
+    shell.close();
+    ASSERT_TRUE(eventually([&] { return hasEnded(host); }));
+    EXPECT_THAT(readFile(files / "out"),
+                HasSubstr(taskResult(15, "Task active interruption.", 9999) + "\n"));
+    EXPECT_FALSE(fs::exists(served)) << served;
+  }
+}
+
+TEST(HostOutput, EndsAsAtTheEndOfItsInputAndThenBySigpipeWhenItsReaderGoes) {
+  const SignalAction byDefault(SIGPIPE, SIG_DFL);
+  ChildProcess host = startHost({}, ChildProcess::Errors::kMerge);
+  const std::string served = servedFolder(host);
+  EXPECT_THAT(linesOf(send(host, kFarAway)).back(), StartsWith("reply 0 "));
+  host.closeOutput();
+  // The input stays open; the host finds the reader gone at its next line.
+  host.write("wait task_result 0\n");
+  EXPECT_EQ(host.waitUnread(), 128 + SIGPIPE);
+  EXPECT_FALSE(fs::exists(served)) << served;
+}
+
+// The lines of the log file at `path` without the time, the process and the thread that begin them.
+Strings logMessages(const std::string& path) {
+  Strings messages;
+  for (const std::string& line : linesOf(readFile(path))) {
+    size_t start = 0;
+    for (int field = 0; field < 4 && start != std::string::npos; ++field) {
+      start = line.find("] ", start);
+      if (start != std::string::npos) start += 2;
+    }
+    messages.push_back(start == std::string::npos ? line : line.substr(start));
+  }
+  return messages;
+}
+
+TEST(HostLog, WritesItsLogFileOutAsAtTheEndOfItsInputBeforeItEndsByASignal) {
+  // The host reads its log configuration beside itself, so this one runs a copy.
+  const TempDir beside;
+  fs::copy_file(MERVICK_HOST, beside / "mervick_host");
+  writeFile(beside / "mervick_host_log.json",
+            R"({"Policy":{"/":{"Level":"INFO","Store":"file"}},"Store":{"file":{"Type":"FILE",)"
+            R"("FileName":)" +
+                jsonString(beside / "host.LOG") + "}}}");
+  const auto logged = [&](std::optional<int> signal) {
+    ChildProcess host({beside / "mervick_host", "--domain", std::to_string(leasedDomain())},
+                      ChildProcess::Errors::kMerge);
+    for (std::optional<std::string> line;
+         (line = host.readLine()) && *line != "log 0 Init success.";) {
+    }
+    if (signal) host.kill(*signal);
+    EXPECT_EQ(host.wait(), signal ? 128 + *signal : 0);
+    const Strings messages = logMessages(beside / "host.LOG");
+    fs::remove(beside / "host.LOG");
+    return messages;
+  };
+  const SignalAction byDefault(SIGTERM, SIG_DFL);
+  const Strings atTheEnd = logged(std::nullopt);
+  EXPECT_THAT(atTheEnd, Contains(HasSubstr("Dds model inited")));
+  EXPECT_EQ(logged(SIGTERM), atTheEnd);
 }
 
 // The peer is what a person runs beside the host to play the wireless controller.
@@ -444,6 +676,14 @@ TEST(PeerLines, NameTheWordThatIsWrongAndWhatWasExpected) {
       {"wait rt/nothing", R"(unknown topic "rt/nothing")" + help},
       {"mirror nothing", R"(unknown kind "nothing")" + help},
       {"nothing 1", R"(unknown command "nothing")" + help},
+      {"hold nan 0 0 0 0", R"(bad number "nan")" + decimal},
+      {"joystick 0 0 -inf 0 0", R"(bad number "-inf")" + decimal},
+      {"next nothing", R"(unknown service "nothing", expected sport or sport_lease)" + help},
+      {"revoke all", R"(too many words for "revoke": "all")" + help},
+      {"joystick 0 0 0 0 0 256", R"(too many words for "joystick": "256")" + help},
+      {"mute 1 2", R"(too many words for "mute": "2")" + help},
+      {"wait rt/wirelesscontroller now", R"(too many words for "wait": "now")" + help},
+      {std::string("answer 1 0 da\0ta", 16), R"(NUL byte in "da\0ta")" + help},
   };
   ChildProcess peer({MERVICK_PEER, "lease"});
   ASSERT_THAT(peer.readLine(), testing::Optional(StartsWith("ready ")));

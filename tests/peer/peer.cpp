@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -69,6 +70,8 @@ using Response = brelvok_api_msg_dds__Response_;
 using Controller = brelvok_rk_msg_dds__WirelessController_;
 
 constexpr char kControllerTopic[] = "rt/wirelesscontroller";
+// Those that the peer plays.
+const std::string kServices[] = {"sport", "sport_lease"};
 constexpr std::chrono::milliseconds kControllerPeriod{20};
 
 constexpr int64_t kVersionApi = 1;
@@ -89,6 +92,16 @@ class Arguments {
   explicit Arguments(const std::string& line) : words_(line) {}
 
   std::string command() {
+    // The texts that the peer writes end at a NUL.
+    if (const std::string line = words_.str(); line.find('\0') != std::string::npos) {
+      const size_t nul = line.find('\0');
+      const size_t start = line.find_last_of(" \t", nul) + 1;  // npos + 1 is 0
+      std::string word = line.substr(start, line.find_first_of(" \t", nul) - start);
+      for (size_t at = 0; (at = word.find('\0', at)) != std::string::npos; at += 2) {
+        word.replace(at, 1, "\\0");
+      }
+      throw misunderstood("NUL byte in \"" + word + '"');
+    }
     if (!(words_ >> command_)) throw misunderstood("no command");
     return command_;
   }
@@ -113,18 +126,23 @@ class Arguments {
     }
     return static_cast<Integer>(*value);
   }
-  // Also "nan" and "inf".
   float real() {
     const std::string text = word();
     const std::optional<float> value =
         parsed<float>(text, [](const char* start, char** end) { return std::strtof(start, end); });
-    if (!value) throw bad(text, "a decimal number");
+    if (!value || !std::isfinite(*value)) throw bad(text, "a decimal number");
     return *value;
   }
   std::string rest() {
     std::string rest;
     std::getline(words_ >> std::ws, rest);
     return rest;
+  }
+  // Throws if a word is left.
+  void end() {
+    if (std::string word; words_ >> word) {
+      throw misunderstood("too many words for \"" + command_ + "\": \"" + word + '"');
+    }
   }
 
  private:
@@ -161,8 +179,7 @@ class Peer {
  public:
   Peer(dds_domainid_t domain, dds_data_representation_id_t representation)
       : participant_(domain, representation) {
-    serve("sport");
-    serve("sport_lease");
+    for (const std::string& service : kServices) serve(service);
     repeater_ = std::thread(&Peer::repeatHeldSample, this);
   }
 
@@ -175,27 +192,35 @@ class Peer {
     repeater_.join();
   }
 
-  // Gives what follows "ok".
+  // Gives what follows "ok". Each command reads all its words before it acts.
   std::string run(Arguments arguments) {
     const std::string command = arguments.command();
     if (command == "joystick" || command == "hold") {
       return writeController(arguments, command == "hold");
     }
-    if (command == "next") return nextRequest(arguments.word());
+    if (command == "next") {
+      const std::string service = arguments.word();
+      arguments.end();
+      return nextRequest(service);
+    }
 
-    if (command == "wait") {
-      waitForReader(arguments.word());
-    } else if (command == "mirror") {
-      mirror(arguments.word());
+    if (command == "wait" || command == "mirror") {
+      const std::string name = arguments.word();
+      arguments.end();
+      command == "wait" ? waitForReader(name) : mirror(name);
     } else if (command == "reply") {
       const int64_t id = arguments.integer();
       const int64_t api = arguments.integer();
       reply(writers_.at("rt/api/sport/response"), {id, api}, readAnswer(arguments), {});
     } else if (command == "answer" || command == "mute") {
       const int64_t api = arguments.integer();
+      std::optional<Answer> answer;
+      if (command == "answer") answer = readAnswer(arguments);
+      arguments.end();
       const std::lock_guard lock(mutex_);
-      scripted_[api] = command == "mute" ? std::nullopt : std::optional(readAnswer(arguments));
+      scripted_[api] = answer;
     } else if (command == "revoke") {
+      arguments.end();
       const std::lock_guard lock(mutex_);
       leases_.clear();
     } else {
@@ -221,6 +246,7 @@ class Peer {
   std::string writeController(Arguments& arguments, bool hold) {
     const Controller sample{arguments.real(), arguments.real(), arguments.real(), arguments.real(),
                             arguments.integer<uint16_t>()};
+    arguments.end();
     const std::lock_guard lock(mutex_);
     held_ = hold ? std::optional(sample) : std::nullopt;
     const std::chrono::nanoseconds now = std::chrono::steady_clock::now().time_since_epoch();
@@ -297,6 +323,10 @@ class Peer {
   }
 
   std::string nextRequest(const std::string& service) {
+    if (std::find(std::begin(kServices), std::end(kServices), service) == std::end(kServices)) {
+      throw misunderstood("unknown service \"" + service + "\", expected " + kServices[0] + " or " +
+                          kServices[1]);
+    }
     std::unique_lock lock(mutex_);
     std::deque<std::string>& requests = unshown_[service];
     if (!requested_.wait_for(lock, kPatience, [&] { return !requests.empty(); })) {

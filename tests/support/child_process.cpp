@@ -75,9 +75,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, Errors error
   output_.reset(ends[0]);
   childOutput.reset(ends[1]);
 
-  std::vector<std::string> words;
-  brelvok::common::Split(MERVICK_EMULATOR, words, "|");
-  words.insert(words.end(), command.begin(), command.end());
+  std::vector<std::string> words = runnable(command);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -92,6 +90,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, Errors error
   const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::system_error(error, std::generic_category(), words[0]);
+}
+
+std::vector<std::string> ChildProcess::runnable(const std::vector<std::string>& command) {
+  std::vector<std::string> words;
+  brelvok::common::Split(MERVICK_EMULATOR, words, "|");
+  words.insert(words.end(), command.begin(), command.end());
+  return words;
 }
 
 ChildProcess::~ChildProcess() {
@@ -140,6 +145,8 @@ size_t ChildProcess::unreadSize() {
   return unread_.size() + static_cast<size_t>(inPipe);
 }
 
+void ChildProcess::closeOutput() { output_.reset(); }
+
 void ChildProcess::kill(int signal) {
   if (!status_) ::kill(pid_, signal);
 }
@@ -154,17 +161,22 @@ int ChildProcess::wait() {
 }
 
 int ChildProcess::waitUnread() {
-  if (status_) return *status_;
-
-  int status = 0;
-  if (!eventually([&] { return checked(waitpid(pid_, &status, WNOHANG), "waitpid") == pid_; })) {
+  if (!eventually([&] { return hasEnded(); })) {
     throw std::runtime_error("the child process does not end");
   }
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return *status_;
 }
 
+bool ChildProcess::hasEnded() {
+  if (status_) return true;
+  int status = 0;
+  if (checked(waitpid(pid_, &status, WNOHANG), "waitpid") != pid_) return false;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
 bool ChildProcess::readMore() {
+  if (output_.get() < 0) return false;
   awaitReady(output_.get(), POLLIN);
   char chunk[4096];
   const ssize_t count = checked(read(output_.get(), chunk, sizeof chunk), "read");

@@ -30,6 +30,9 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  // The words that run `command` in this build: under the emulator in a cross build.
+  static std::vector<std::string> runnable(const std::vector<std::string>& command);
+
   pid_t pid() const { return pid_; }
 
   // Throws when the child no longer reads.
@@ -43,6 +46,8 @@ class ChildProcess {
   std::string readAll();
   // How much the child has written that the test has not read yet.
   size_t unreadSize();
+  // As a reader that goes away does. Nothing more is read afterwards.
+  void closeOutput();
 
   void kill(int signal = SIGKILL);
   // Closes the input and waits. Gives the exit status, or 128 plus the signal that ended the child.
@@ -51,6 +56,8 @@ class ChildProcess {
   // The same without closing the input or reading: for a child that must end though its output is
   // full.
   int waitUnread();
+  // Whether the child has ended, without waiting.
+  bool hasEnded();
 
  private:
   class Descriptor {
