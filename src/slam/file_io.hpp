@@ -33,8 +33,9 @@ extern std::atomic<bool> useUnnamedFiles;
 
 // Replaces the place's target with what `produce` appends, or creates it, unless the system could
 // not get there by the path. Whatever fails, the old file stays whole and nothing else is left
-// behind. `produce` runs to its end also when the file cannot be written, and calls the write off
-// by returning false.
+// behind, unless the process is killed: then its hidden file stays until the first write of a later
+// process into that directory. `produce` runs to its end also when the file cannot be written, and
+// calls the write off by returning false.
 bool replaceFile(const Place& place, const std::function<bool(const Append&)>& produce);
 
 // Both act on a link itself.

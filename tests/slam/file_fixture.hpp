@@ -36,6 +36,13 @@ class FileSizeLimit {
   rlimit old_{};
 };
 
+// The names in `directory`.
+inline std::set<std::string> entriesOf(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename());
+  return names;
+}
+
 class FileTest : public RigTest {
  protected:
   // Calls a handler with "address" and any further members.
@@ -58,13 +65,7 @@ class FileTest : public RigTest {
     return data / name;
   }
 
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(data.path())) {
-      names.insert(entry.path().filename());
-    }
-    return names;
-  }
+  std::set<std::string> entries() const { return entriesOf(data.path()); }
 };
 
 }  // namespace mervick::test

@@ -1,13 +1,33 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <functional>
 
 #include "slam/file_fixture.hpp"
 #include "slam/file_io.hpp"
+
+namespace mervick::test {
+namespace {
+
+// While set, every renameat of the process calls it first, the file service's too.
+std::function<void()> beforeRenameat;
+
+}  // namespace
+}  // namespace mervick::test
+
+extern "C" int renameat(int fromDirectory, const char* from, int toDirectory,
+                        const char* to) noexcept {
+  static const auto next = reinterpret_cast<decltype(&renameat)>(dlsym(RTLD_NEXT, "renameat"));
+  if (mervick::test::beforeRenameat) mervick::test::beforeRenameat();
+  return next(fromDirectory, from, toDirectory, to);
+}
 
 namespace mervick::test {
 namespace {
@@ -308,6 +328,83 @@ TEST(FilesDeathTest, AProcessKilledDuringAWriteLeavesNothingBehind) {
   EXPECT_EXIT(dieWhileWriting(data), testing::KilledBySignal(SIGKILL), "");
   EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), {}), 1);
   EXPECT_EQ(readFile(data / "map.yaml"), "old");
+}
+
+// A write of a file service of its own, as another host's.
+bool writeAlone(const TempDir& data, const std::string& name, const std::string& content) {
+  FileProcess files;
+  files.roots = {data.path()};
+  std::string reply;
+  return files.flieWrite(data / name, content, reply);
+}
+
+// The names that writes give their files for a while.
+std::set<std::string> hiddenFilesIn(const TempDir& data) {
+  std::set<std::string> names = entriesOf(data.path());
+  for (auto name = names.begin(); name != names.end();) {
+    name = name->rfind(".mervick-", 0) == 0 ? std::next(name) : names.erase(name);
+  }
+  return names;
+}
+
+TEST(FilesDeathTest, WhatAKilledWriteLeftIsRemovedByTheNextProcessThatWritesThere) {
+  const TempDir data;
+  writeFile(data / "map.yaml", "old");
+  // As though left before a reboot by a process whose id this one has now.
+  std::set<std::string> left = {".mervick-" + std::to_string(getpid()) + "-7.tmp"};
+  writeFile(data / *left.begin(), "left");
+  // Each killed process writes there after the one before, and leaves a file of its own.
+  const std::function<void()> kills[] = {
+      [&] {
+        beforeRenameat = [] { raise(SIGKILL); };
+        writeAlone(data, "map.yaml", "whole");
+      },
+      [&] {
+        const UnnamedFiles named(false);
+        dieWhileWriting(data);
+      },
+  };
+  for (const auto& kill : kills) {
+    EXPECT_EXIT(kill(), testing::KilledBySignal(SIGKILL), "");
+    const std::set<std::string> now = hiddenFilesIn(data);
+    EXPECT_EQ(now.size(), 1);
+    EXPECT_NE(now, left);
+    left = now;
+  }
+  EXPECT_EXIT(std::exit(writeAlone(data, "map.yaml", "last") ? 0 : 1), testing::ExitedWithCode(0),
+              "");
+  EXPECT_THAT(entriesOf(data.path()), ElementsAre("map.yaml"));
+  EXPECT_EQ(readFile(data / "map.yaml"), "last");
+}
+
+TEST(FileWrites, AWriteHeldAtItsRenameIsLeftAloneByAnotherProcessThatWritesThere) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    const TempDir data;
+    int atRename[2], goOn[2];
+    ASSERT_EQ(pipe(atRename), 0);
+    ASSERT_EQ(pipe(goOn), 0);
+    const pid_t held = fork();
+    if (held == 0) {
+      const UnnamedFiles way(unnamed);
+      beforeRenameat = [&] {
+        char signal = 0;
+        if (write(atRename[1], &signal, 1) != 1 || read(goOn[0], &signal, 1) != 1) _exit(2);
+      };
+      _exit(writeAlone(data, "held.yaml", "held") ? 0 : 1);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(atRename[0], &signal, 1), 1);
+    EXPECT_TRUE(writeAlone(data, "other.yaml", "other"));
+    ASSERT_EQ(write(goOn[1], &signal, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(held, &status, 0), held);
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(entriesOf(data.path()), ElementsAre("held.yaml", "other.yaml"));
+    EXPECT_EQ(readFile(data / "held.yaml"), "held");
+    EXPECT_EQ(readFile(data / "other.yaml"), "other");
+    for (const int fd : {atRename[0], atRename[1], goOn[0], goOn[1]}) close(fd);
+  }
 }
 
 TEST_F(Files, AWriteKeepsLinksPermissionsAndOwner) {
