@@ -137,11 +137,12 @@ class DataDirectory {
  private:
   static std::string createTemporary() {
     const char* const variable = std::getenv("TMPDIR");
-    const std::string parent = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+    const bool isSet = variable != nullptr && *variable != '\0';
+    const std::string parent = isSet ? variable : "/tmp";
     std::string path = fs::absolute(parent) / "mervick-XXXXXX";
     if (mkdtemp(path.data()) == nullptr) {
       throw std::runtime_error("cannot create a temporary folder in " +
-                               (variable != nullptr ? "TMPDIR " : std::string()) + parent + ": " +
+                               (isSet ? "TMPDIR " : std::string()) + parent + ": " +
                                std::strerror(errno));
     }
     return path;

@@ -143,7 +143,6 @@ class Replacement {
  public:
   explicit Replacement(const Place& place)
       : directory_(openDirectory(place.target.parent_path())), name_(place.target.filename()) {
-    if (place.isReachable && directory_) SweptDirectories::instance().sweepOnce(directory_.Get());
     isSound_ = place.isReachable && mayReplace() && create();
   }
 
@@ -196,7 +195,9 @@ class Replacement {
     return S_ISREG(status.st_mode) && OpenEntry(directory_.Get(), name_, O_WRONLY);
   }
 
+  // Once the write may go on, so that a refused one changes nothing.
   bool create() {
+    SweptDirectories::instance().sweepOnce(directory_.Get());
     const mode_t mode = old_ ? 0600 : 0666;
     file_ = useUnnamedFiles ? OpenEntry(directory_.Get(), ".", O_WRONLY | O_TMPFILE, mode)
                             : Descriptor();
