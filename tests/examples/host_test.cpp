@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/log_messages.hpp"
 #include "support/peer.hpp"
 #include "support/rig.hpp"
 #include "support/wait.hpp"
@@ -583,20 +584,6 @@ TEST(HostOutput, EndsAsAtTheEndOfItsInputAndThenBySigpipeWhenItsReaderGoes) {
   EXPECT_FALSE(fs::exists(served)) << served;
 }
 
-// The lines of the log file at `path` without the time, the process and the thread that begin them.
-Strings logMessages(const std::string& path) {
-  Strings messages;
-  for (const std::string& line : linesOf(readFile(path))) {
-    size_t start = 0;
-    for (int field = 0; field < 4 && start != std::string::npos; ++field) {
-      start = line.find("] ", start);
-      if (start != std::string::npos) start += 2;
-    }
-    messages.push_back(start == std::string::npos ? line : line.substr(start));
-  }
-  return messages;
-}
-
 TEST(HostLog, WritesItsLogFileOutAsAtTheEndOfItsInputBeforeItEndsByASignal) {
   // The host reads its log configuration beside itself, so this one runs a copy.
   const TempDir beside;
@@ -613,7 +600,7 @@ TEST(HostLog, WritesItsLogFileOutAsAtTheEndOfItsInputBeforeItEndsByASignal) {
     }
     if (signal) host.kill(*signal);
     EXPECT_EQ(host.wait(), signal ? 128 + *signal : 0);
-    const Strings messages = logMessages(beside / "host.LOG");
+    const Strings messages = MessagesOf(readFile(beside / "host.LOG"));
     fs::remove(beside / "host.LOG");
     return messages;
   };

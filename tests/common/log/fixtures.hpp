@@ -6,21 +6,9 @@
 #include <vector>
 
 #include "common/fixtures.hpp"
+#include "support/log_messages.hpp"
 
 namespace brelvok::common {
-
-// Each line of a log without its head of four brackets.
-inline std::vector<std::string> MessagesOf(const std::string& log) {
-  std::vector<std::string> messages;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    for (int bracket = 0; bracket < 4 && line.find("] ") != std::string::npos; ++bracket) {
-      line.erase(0, line.find("] ") + 2);
-    }
-    messages.push_back(line);
-  }
-  return messages;
-}
 
 // 0 for a missing file.
 inline size_t SizeOf(const std::string& name) {
